@@ -1,0 +1,15 @@
+#pragma once
+// Registers every component type of the system, on top of the engine's own types.
+
+namespace dolvik {
+class TypeRegistry;
+}
+
+namespace dolvik::app {
+
+void registerAppTypes(TypeRegistry& reg);
+
+// The engine's types and the system's, ready for an Engine.
+void registerAllTypes(TypeRegistry& reg);
+
+}  // namespace dolvik::app

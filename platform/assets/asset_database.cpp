@@ -1,0 +1,103 @@
+#include "platform/assets/asset_database.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/value.hpp"
+
+namespace dolvik {
+
+namespace fs = std::filesystem;
+
+AssetDatabase::AssetDatabase(Engine& engine, fs::path root) : engine_(engine), root_(std::move(root)) {
+  std::error_code ec;
+  canonicalRoot_ = fs::weakly_canonical(root_, ec);
+  if (ec) canonicalRoot_ = root_;
+  registerKind<SceneTemplate>({".json"}, [](const fs::path& file, Engine&) -> std::shared_ptr<Asset> {
+    std::ifstream in(file);
+    if (!in) throw ValueError("cannot read " + file.string());
+    auto t = std::make_shared<SceneTemplate>();
+    try {
+      t->data = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+      throw ValueError(file.string() + ": " + e.what());
+    }
+    if (!t->data.is_object()) throw ValueError(file.string() + ": a template is one object node");
+    return t;
+  });
+}
+
+std::string AssetDatabase::unsafeReason(std::string_view p) {
+  if (p.empty()) return "empty asset path";
+  if (p.front() == '/') return "absolute asset path";
+  for (char c : p) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) return "control character in asset path";
+    if (c == '\\') return "backslash in asset path";
+    if (c == ':') return "colon in asset path";
+  }
+  std::size_t start = 0;
+  while (start <= p.size()) {
+    std::size_t end = p.find('/', start);
+    if (end == std::string_view::npos) end = p.size();
+    std::string_view seg = p.substr(start, end - start);
+    if (seg.empty()) return "empty segment in asset path";
+    if (seg == "." || seg == "..") return "relative segment in asset path";
+    start = end + 1;
+  }
+  return {};
+}
+
+fs::path AssetDatabase::resolve(std::string_view assetPath, const std::vector<std::string>& extensions) const {
+  std::string why = unsafeReason(assetPath);
+  if (!why.empty()) throw ValueError(why + ": \"" + std::string(assetPath) + "\"");
+  for (const auto& ext : extensions) {
+    fs::path file = root_ / (std::string(assetPath) + ext);
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) continue;
+    // A link inside the folder may still point outside it.
+    fs::path real = fs::canonical(file, ec);
+    if (ec) continue;
+    auto rel = real.lexically_relative(canonicalRoot_);
+    if (rel.empty() || *rel.begin() == "..") throw ValueError("asset path leaves the asset folder: \"" + std::string(assetPath) + "\"");
+    return file;
+  }
+  return {};
+}
+
+void AssetDatabase::registerKind(std::type_index kind, std::vector<std::string> extensions, Loader loader) {
+  kinds_[kind] = Kind{std::move(extensions), std::move(loader)};
+}
+
+std::shared_ptr<Asset> AssetDatabase::load(std::string_view assetPath, std::type_index kind) {
+  auto k = kinds_.find(kind);
+  if (k == kinds_.end()) throw ValueError(std::string("no loader for this kind of asset: ") + kind.name());
+  std::string key = std::string(kind.name()) + '\n' + std::string(assetPath);
+  if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+  fs::path file = resolve(assetPath, k->second.extensions);
+  if (file.empty()) return nullptr;
+  std::shared_ptr<Asset> a = k->second.loader(file, engine_);
+  if (!a) return nullptr;
+  a->path = std::string(assetPath);
+  if (a->name.empty()) {
+    auto slash = assetPath.rfind('/');
+    a->name = std::string(slash == std::string_view::npos ? assetPath : assetPath.substr(slash + 1));
+  }
+  cache_[key] = a;
+  return a;
+}
+
+std::size_t AssetDatabase::unloadUnused() {
+  std::size_t n = 0;
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    if (it->second.use_count() == 1) {
+      it = cache_.erase(it);
+      ++n;
+    } else {
+      ++it;
+    }
+  }
+  return n;
+}
+
+}  // namespace dolvik

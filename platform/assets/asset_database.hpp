@@ -1,0 +1,76 @@
+#pragma once
+// Assets by path from the asset folder: "models/t480", "Pano360/Pano1", "Sound/DoorOpen".
+// A path that comes from data can never leave the asset folder: absolute paths, "..", empty
+// segments, backslashes and control characters are refused, and the resolved file must lie
+// inside the folder even through symbolic links.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/assets/asset.hpp"
+
+namespace dolvik {
+
+class Engine;
+
+// A scene-object template ("models/<name>"): the object tree as scene data.
+class SceneTemplate : public Asset {
+ public:
+  nlohmann::json data;  // one object node (see scene_loader.hpp)
+};
+
+class AssetDatabase {
+ public:
+  using Loader = std::function<std::shared_ptr<Asset>(const std::filesystem::path& file, Engine& engine)>;
+
+  AssetDatabase(Engine& engine, std::filesystem::path root);
+
+  [[nodiscard]] const std::filesystem::path& root() const { return root_; }
+
+  // Why a path is refused, or empty when it is acceptable.
+  [[nodiscard]] static std::string unsafeReason(std::string_view assetPath);
+  // The file of an asset path with one of the extensions (".json"), or empty when there is
+  // none. Throws ValueError for an unsafe path.
+  [[nodiscard]] std::filesystem::path resolve(std::string_view assetPath, const std::vector<std::string>& extensions) const;
+
+  // Declares how a kind of asset is found and read. The loader throws ValueError for a file
+  // it cannot read.
+  void registerKind(std::type_index kind, std::vector<std::string> extensions, Loader loader);
+  template <class T>
+  void registerKind(std::vector<std::string> extensions, Loader loader) {
+    registerKind(std::type_index(typeid(T)), std::move(extensions), std::move(loader));
+  }
+
+  // The cached or newly read asset; null when no such file exists. Throws ValueError for an
+  // unsafe path, an unknown kind or a damaged file.
+  std::shared_ptr<Asset> load(std::string_view assetPath, std::type_index kind);
+  template <class T>
+  std::shared_ptr<T> load(std::string_view assetPath) {
+    return std::dynamic_pointer_cast<T>(load(assetPath, std::type_index(typeid(T))));
+  }
+
+  // Forgets cached assets that nothing else holds.
+  std::size_t unloadUnused();
+  [[nodiscard]] std::size_t cachedCount() const { return cache_.size(); }
+
+ private:
+  struct Kind {
+    std::vector<std::string> extensions;
+    Loader loader;
+  };
+  Engine& engine_;
+  std::filesystem::path root_;
+  std::filesystem::path canonicalRoot_;
+  std::unordered_map<std::type_index, Kind> kinds_;
+  std::unordered_map<std::string, std::shared_ptr<Asset>> cache_;  // kind name + '\n' + path
+};
+
+}  // namespace dolvik
