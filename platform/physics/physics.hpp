@@ -21,20 +21,35 @@ class Physics {
   explicit Physics(Engine& engine);
   ~Physics();
 
-  // Whether ray casts also hit trigger colliders.
+  // Whether queries (casts, overlaps, pointer events) also hit trigger colliders.
   bool queriesHitTriggers = true;
 
   // The nearest hit within maxDistance against colliders whose object's layer is in the mask.
-  bool raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity, int layerMask = kDefaultRaycastLayers) const;
+  bool raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity,
+               int layerMask = kDefaultRaycastLayers) const;
   [[nodiscard]] std::vector<RaycastHit> raycastAll(const Ray& ray, float maxDistance = kInfinity,
                                                    int layerMask = kDefaultRaycastLayers) const;  // nearest first
   bool sphereCast(const Ray& ray, float radius, RaycastHit& hit, float maxDistance = kInfinity,
                   int layerMask = kDefaultRaycastLayers) const;
-  [[nodiscard]] std::vector<Collider*> overlapSphere(Vec3 center, float radius, int layerMask = kDefaultRaycastLayers) const;
+  [[nodiscard]] std::vector<Collider*> overlapSphere(Vec3 center, float radius,
+                                                     int layerMask = kDefaultRaycastLayers) const;
 
   // Engine hooks. step(): after the fixedUpdate calls of each physics step, raises trigger
   // enter and exit. processPointerEvents(): in the input phase, pointer enter, over, exit,
   // down, up and click on the colliders under the pointer as seen by the main camera.
+  //
+  // Triggers: a trigger collider and any collider on another object form a pair while their
+  // volumes overlap (two triggers make a single pair). Enter and exit go to the enabled
+  // components of both objects, each told about the other's collider. As in common engines,
+  // a pair whose collider is disabled, deactivated or destroyed ends without an exit; the
+  // pair enters afresh once both are back and still overlap.
+  //
+  // Pointer: the ray goes from the main camera through the pointer, up to its far plane,
+  // against the layers the camera sees (less "Ignore Raycast"), triggers included as
+  // queriesHitTriggers says. Each frame: exit to the collider left and enter to the new one,
+  // over while over one, then down on a press, or up to the pressed collider's object on a
+  // release, followed by click when the release is over that same collider. Without a main
+  // camera nothing is cast or raised, and hover and press stay as they were.
   void step();
   void processPointerEvents();
 
@@ -53,5 +68,9 @@ class Physics {
   std::vector<Pair> touching_;
   Ref<Collider> hovered_;
   Ref<Collider> pressed_;
+
+  // Layer mask and queriesHitTriggers; the caller has checked that c is live and enabled.
+  [[nodiscard]] bool queryable(const Collider& c, int layerMask) const;
+  void raiseTrigger(const Pair& p, bool enter);
 };
 }  // namespace dolvik

@@ -546,6 +546,11 @@ class TypeBuilder {
     return *this;
   }
 
+  template <class R, class... A>
+  TypeBuilder& op(std::string name, R (T::*fn)(A...) const) {
+    return opFn(std::move(name), [fn](T& self, A... a) -> R { return (self.*fn)(std::forward<A>(a)...); });
+  }
+
   // An operation written as a lambda taking the object first: [](T& self, float x) { ... }.
   template <class F>
   TypeBuilder& opFn(std::string name, F fn) {

@@ -4,6 +4,7 @@
 
 #include "platform/input/input.hpp"
 #include "platform/render/graphics.hpp"
+#include "platform/render/texture.hpp"
 
 namespace dolvik {
 
@@ -89,7 +90,11 @@ void Camera::reflect(TypeBuilder<Camera>& t) {
       .field("rect", &Camera::rect)
       .field("depth", &Camera::depth)
       .field("allowHDR", &Camera::allowHDR)
-      .property("aspect", &Camera::aspect);
+      .property("aspect", &Camera::aspect)
+      .property("pixelRect", &Camera::pixelRect)
+      .opFn("RenderToCubemap",
+            [](Camera& self, std::shared_ptr<Cubemap> cubemap) { return self.renderToCubemap(cubemap); })
+      .op("RenderToCubemap", &Camera::renderToCubemap);
 }
 
 }  // namespace dolvik

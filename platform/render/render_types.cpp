@@ -1,8 +1,23 @@
 #include "platform/platform_types.hpp"
 #include "platform/render/camera.hpp"
+#include "platform/render/light.hpp"
+#include "platform/render/material.hpp"
+#include "platform/render/renderer.hpp"
+#include "platform/render/texture.hpp"
 
 namespace dolvik {
 
-void registerRenderTypes(TypeRegistry& reg) { registerComponent<Camera>(reg, "Camera"); }
+void registerRenderTypes(TypeRegistry& reg) {
+  registerAsset<Texture>(reg, "Texture");
+  registerAsset<Sprite>(reg, "Sprite");
+  registerAsset<Cubemap>(reg, "Cubemap");
+  registerAsset<Material>(reg, "Material");
+  registerComponent<Camera>(reg, "Camera");
+  registerComponent<Renderer>(reg, "Renderer");
+  registerComponent<MeshRenderer>(reg, "MeshRenderer");
+  registerComponent<SkinnedMeshRenderer>(reg, "SkinnedMeshRenderer");
+  registerComponent<Light>(reg, "Light");
+  registerComponent<ReflectionProbe>(reg, "ReflectionProbe");
+}
 
 }  // namespace dolvik

@@ -36,9 +36,11 @@ class Component : public Object {
 
   [[nodiscard]] bool enabled() const { return enabled_; }
   void setEnabled(bool enabled);
+  // Enabled, on an active object, and neither of them being destroyed.
   [[nodiscard]] bool isActiveAndEnabled() const {
-    return enabled_ && object_->activeInHierarchy() && !object_->destroying();
+    return enabled_ && !destroying_ && object_->activeInHierarchy() && !object_->destroying();
   }
+  [[nodiscard]] bool destroying() const { return destroying_ || object_->destroying(); }
 
   // Lifecycle, called by the engine.
   virtual void awake() {}

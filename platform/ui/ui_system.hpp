@@ -1,15 +1,73 @@
 #pragma once
-// UI event handling (stub).
+// The pointer on the interface: hit testing over the canvases and the press, click and drag
+// that drive the controls. Runs in the input phase of each frame, after the collider events.
+//
+// The pointer is touch 0 while a finger is down (as on a phone), otherwise the mouse. What it
+// hits is the topmost graphic under it that is a raycast target and under no canvas group that
+// lets the pointer through. Canvases stack by sortingOrder, then by their order in the
+// hierarchy; within a canvas, later objects (depth first, later siblings) are on top. Only
+// enabled canvases on active objects take part, and only screen-space ones (see ui_layout.hpp).
+// The hit graphic's nearest enabled Selectable, on its object or above, receives the press.
+
+#include <vector>
+
+#include "platform/core/math.hpp"
+#include "platform/core/object.hpp"
 
 namespace dolvik {
+
 class Engine;
+class Graphic;
+class Selectable;
+class InputField;
+class SceneObject;
+struct Touch;
 
 class UISystem {
  public:
-  explicit UISystem(Engine& engine) : engine_(engine) {}
-  void processInput() {}
+  explicit UISystem(Engine& engine);
+  ~UISystem();
+  UISystem(const UISystem&) = delete;
+  UISystem& operator=(const UISystem&) = delete;
+
+  void processInput();
+
+  // The raycast-target graphics under a screen point, topmost first.
+  [[nodiscard]] std::vector<Graphic*> raycastAll(Vec2 screen) const;
+  [[nodiscard]] Graphic* raycast(Vec2 screen) const;
+  // The object of the topmost graphic under the point; null over no interface.
+  [[nodiscard]] SceneObject* elementAt(Vec2 screen) const;
+  // The selectable a press at that point would reach.
+  [[nodiscard]] Selectable* selectableAt(Vec2 screen) const;
+  // Whether the pointer is on the interface: over an element now, or holding a press that
+  // began on one (so that a drag off a slider does not turn the camera). False with no
+  // finger down and no mouse in use.
+  [[nodiscard]] bool isPointerOverUI() const;
+
+  [[nodiscard]] Selectable* pressed() const;  // held down by the pointer
+  [[nodiscard]] Selectable* hovered() const;  // under the mouse
+  [[nodiscard]] InputField* focusedField() const;
+  // Moves the focus; the field that had it ends its edit. Null clears it without ending.
+  void setFocusedField(InputField* field);
 
  private:
+  struct Sample;
+  [[nodiscard]] Sample sample() const;
+  void beginPress(const Sample& s);
+  void endPress(const Sample& s);
+  void cancelPress();
+
   Engine& engine_;
+  Ref<Selectable> pressed_;
+  Ref<Selectable> hovered_;
+  Ref<InputField> focused_;
+  bool pressing_ = false;
+  int pressFinger_ = -1;  // -1: the mouse
+  bool pressOnUI_ = false;
+  Vec2 lastPos_{0};
+  std::vector<int> prevFingers_;  // the fingers down in the previous frame
+  bool mouseSeen_ = false;        // a mouse that never moved or clicked is taken as absent
+  Vec2 lastMouse_{0};
 };
+
 }  // namespace dolvik

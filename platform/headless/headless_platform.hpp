@@ -1,0 +1,43 @@
+#pragma once
+// The deterministic headless platform: a simulated clock that moves only when asked, input
+// injected by the caller, and an engine with its data in a folder of the caller's choice.
+// Services (preferences, HTTP, dialogs, ...) are provided on engine().services() by whoever
+// sets the platform up.
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/engine/engine.hpp"
+
+namespace dolvik {
+
+class TypeRegistry;
+
+class HeadlessPlatform {
+ public:
+  struct Options {
+    std::filesystem::path assetsDir;
+    std::filesystem::path dataDir;
+    double frameSeconds = 1.0 / 60.0;
+  };
+
+  HeadlessPlatform(const TypeRegistry& registry, Options options);
+
+  Engine& engine() { return *engine_; }
+  [[nodiscard]] double frameSeconds() const { return options_.frameSeconds; }
+  [[nodiscard]] const Options& options() const { return options_; }
+
+  void frame() { engine_->frame(options_.frameSeconds); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  // Frames of the fixed length until at least `seconds` of simulated time have passed.
+  [[nodiscard]] int framesFor(double seconds) const;
+  void wait(double seconds) { frames(framesFor(seconds)); }
+
+ private:
+  Options options_;
+  std::unique_ptr<Engine> engine_;
+};
+
+}  // namespace dolvik
