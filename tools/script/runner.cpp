@@ -107,6 +107,7 @@ void Session::addUnavailable(std::string command, std::string what) {
 void Session::expectation(bool held, const std::string& expected, const std::string& found) {
   if (held) return;
   ++failures_;
+  out_.flush();
   err_ << file_ << ":" << line_ << ": expected " << expected << ", found " << found << "\n";
 }
 
@@ -179,10 +180,7 @@ long long Session::integer(const Token& t) {
 
 void Session::drainDiagnostics() {
   const auto& d = engine().diagnostics().lines();
-  for (; diagnosticsSeen_ < d.size(); ++diagnosticsSeen_) {
-    err_ << file_ << ":" << line_ << ": engine: " << d[diagnosticsSeen_] << "\n";
-    unacknowledged_.push_back(d[diagnosticsSeen_]);
-  }
+  for (; diagnosticsSeen_ < d.size(); ++diagnosticsSeen_) unacknowledged_.push_back({line_, d[diagnosticsSeen_]});
 }
 
 bool Session::run(const std::vector<std::string>& lines) {
@@ -193,16 +191,19 @@ bool Session::run(const std::vector<std::string>& lines) {
       Args args = tokenize(lines[i]);
       if (!args.empty()) runLine(args);
     } catch (const ScriptError& e) {
+      out_.flush();
       err_ << file_ << ":" << line_ << ": error: " << e.what() << "\n";
       error = true;
     } catch (const ValueError& e) {
+      out_.flush();
       err_ << file_ << ":" << line_ << ": error: " << e.what() << "\n";
       error = true;
     }
     drainDiagnostics();
   }
-  if (!unacknowledged_.empty()) {
-    err_ << file_ << ": the engine reported " << unacknowledged_.size() << " problem(s) that no line expected\n";
+  for (const auto& r : unacknowledged_) {
+    out_.flush();
+    err_ << file_ << ":" << r.line << ": engine: " << r.message << "\n";
   }
   return !error && failures_ == 0 && unacknowledged_.empty();
 }
@@ -569,7 +570,7 @@ void Session::registerBuiltins() {
     s.drainDiagnostics();
     std::string t = s.text(a[3]);
     auto it = std::find_if(s.unacknowledged_.begin(), s.unacknowledged_.end(),
-                           [&](const std::string& d) { return d.find(t) != std::string::npos; });
+                           [&](const Report& d) { return d.message.find(t) != std::string::npos; });
     bool found = it != s.unacknowledged_.end();
     if (found) s.unacknowledged_.erase(it);
     s.expectation(found, "diagnostic contains " + Value(t).toString(), "no such report");

@@ -80,7 +80,11 @@ class Session {
   std::map<std::string, CommandHandler> checks_;
   std::map<std::string, CommandHandler> system_;
   std::size_t diagnosticsSeen_ = 0;
-  std::vector<std::string> unacknowledged_;
+  struct Report {
+    int line;
+    std::string message;
+  };
+  std::vector<Report> unacknowledged_;
 };
 
 // Adds commands, checks and platform states to each new session (later platform services

@@ -3,7 +3,8 @@
 set -u
 runner=$1
 dir=$(cd "$(dirname "$0")" && pwd)
-out=$("$runner" --assets "$dir/assets" "$dir/fail/expectations_fail.scenario" "$dir/fail/script_error.scenario" 2>&1)
+out=$("$runner" --assets "$dir/assets" "$dir/fail/expectations_fail.scenario" "$dir/fail/script_error.scenario" \
+  "$dir/fail/engine_report.scenario" 2>&1)
 status=$?
 fail() { echo "FAIL: $*"; echo "--- output ---"; echo "$out"; exit 1; }
 [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
@@ -16,9 +17,12 @@ for want in \
   "$f:7: expected scene \"Annex\" loaded, found it not loaded" \
   "$f:8: expected object:\"Spawn\" !exists, found object \"Spawn\"" \
   "$dir/fail/script_error.scenario:3: error: unknown command jump" \
-  "0 passed, 2 failed"; do
+  "FAIL $dir/fail/engine_report.scenario" \
+  "0 passed, 3 failed"; do
   grep -qxF -- "$want" <<<"$out" || fail "missing line: $want"
 done
+grep -q "^$dir/fail/engine_report.scenario:3: engine: message RenderToCubemap" <<<"$out" ||
+  fail "the engine's report was not shown at its line"
 # The script error stops its file: the line after it never runs.
 grep -q "script_error.scenario:4" <<<"$out" && fail "a line after a script error ran"
 echo "failing scripts reported as expected"
