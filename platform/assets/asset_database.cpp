@@ -59,7 +59,8 @@ fs::path AssetDatabase::resolve(std::string_view assetPath, const std::vector<st
     fs::path real = fs::canonical(file, ec);
     if (ec) continue;
     auto rel = real.lexically_relative(canonicalRoot_);
-    if (rel.empty() || *rel.begin() == "..") throw ValueError("asset path leaves the asset folder: \"" + std::string(assetPath) + "\"");
+    if (rel.empty() || *rel.begin() == "..")
+      throw ValueError("asset path leaves the asset folder: \"" + std::string(assetPath) + "\"");
     return file;
   }
   return {};

@@ -7,13 +7,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/assets/asset.hpp"
 
@@ -39,7 +38,8 @@ class AssetDatabase {
   [[nodiscard]] static std::string unsafeReason(std::string_view assetPath);
   // The file of an asset path with one of the extensions (".json"), or empty when there is
   // none. Throws ValueError for an unsafe path.
-  [[nodiscard]] std::filesystem::path resolve(std::string_view assetPath, const std::vector<std::string>& extensions) const;
+  [[nodiscard]] std::filesystem::path resolve(std::string_view assetPath,
+                                              const std::vector<std::string>& extensions) const;
 
   // Declares how a kind of asset is found and read. The loader throws ValueError for a file
   // it cannot read.

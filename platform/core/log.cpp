@@ -18,7 +18,8 @@ std::size_t LineLog::count(const std::string& line) const {
 }
 
 bool LineLog::anyContains(const std::string& part) const {
-  return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  return std::any_of(lines_.begin(), lines_.end(),
+                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
 }  // namespace dolvik

@@ -3,10 +3,9 @@
 // unrotated camera), in metres. Euler angles are degrees applied about z, then x, then y
 // (q = qy * qx * qz); angles read back lie in [0, 360).
 
+#include <algorithm>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-
-#include <algorithm>
 #include <string>
 
 namespace dolvik {
@@ -31,9 +30,7 @@ struct Color {
 // A rectangle: a camera viewport in normalised coordinates, or a screen area in pixels.
 struct Rect {
   float x = 0, y = 0, width = 0, height = 0;
-  [[nodiscard]] bool contains(Vec2 p) const {
-    return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
-  }
+  [[nodiscard]] bool contains(Vec2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
@@ -86,16 +83,16 @@ Quat angleAxis(float degrees, Vec3 axis);
 Quat lookRotation(Vec3 forward, Vec3 up = kUp);  // identity for a zero forward
 Quat fromToRotation(Vec3 from, Vec3 to);
 float angle(const Quat& a, const Quat& b);  // degrees, in [0, 180]
-float angle(Vec3 a, Vec3 b);                 // degrees, in [0, 180]
+float angle(Vec3 a, Vec3 b);                // degrees, in [0, 180]
 float signedAngle(Vec3 from, Vec3 to, Vec3 axis);
 Quat slerp(const Quat& a, const Quat& b, float t);  // t clamped to [0, 1], shortest path
 Quat slerpUnclamped(const Quat& a, const Quat& b, float t);
 Quat rotateTowards(const Quat& from, const Quat& to, float maxDegrees);
 Quat normalize(const Quat& q);
-Vec3 normalizeSafe(Vec3 v);                   // zero stays zero
-Vec3 lerp(Vec3 a, Vec3 b, float t);           // t clamped
-Vec3 slerpVectors(Vec3 a, Vec3 b, float t);   // directions and lengths interpolated, t clamped
-float lerp(float a, float b, float t);        // t clamped
+Vec3 normalizeSafe(Vec3 v);                  // zero stays zero
+Vec3 lerp(Vec3 a, Vec3 b, float t);          // t clamped
+Vec3 slerpVectors(Vec3 a, Vec3 b, float t);  // directions and lengths interpolated, t clamped
+float lerp(float a, float b, float t);       // t clamped
 Vec3 moveTowards(Vec3 current, Vec3 target, float maxDistance);
 float clamp01(float v);
 float repeat(float t, float length);

@@ -42,8 +42,7 @@ class Ref {
     if (p_) life_ = p_->lifeline();
   }
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& o) : Ref(o.get()) {}  // NOLINT(google-explicit-constructor)
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& o) : Ref(o.get()) {}  // NOLINT(google-explicit-constructor)
 
   [[nodiscard]] T* get() const { return (life_ && life_->alive) ? p_ : nullptr; }
   T* operator->() const {

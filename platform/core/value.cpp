@@ -43,27 +43,43 @@ Value Value::vector(const double* comps, int n, Flavor flavor) {
 
 bool Value::isNull() const {
   switch (kind_) {
-    case Kind::Null: return true;
-    case Kind::Object: return object_.get() == nullptr;
-    case Kind::Component: return component_.get() == nullptr;
-    case Kind::Record: return record_.get() == nullptr;
-    default: return false;
+    case Kind::Null:
+      return true;
+    case Kind::Object:
+      return object_.get() == nullptr;
+    case Kind::Component:
+      return component_.get() == nullptr;
+    case Kind::Record:
+      return record_.get() == nullptr;
+    default:
+      return false;
   }
 }
 
 std::string Value::kindName() const {
   switch (kind_) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return "a boolean";
-    case Kind::Int: return "an integer";
-    case Kind::Float: return "a number";
-    case Kind::String: return "a string";
-    case Kind::Vector: return "a vector";
-    case Kind::Object: return "a scene object";
-    case Kind::Component: return "a component";
-    case Kind::Asset: return "an asset";
-    case Kind::List: return "a list";
-    case Kind::Record: return "a record";
+    case Kind::Null:
+      return "null";
+    case Kind::Bool:
+      return "a boolean";
+    case Kind::Int:
+      return "an integer";
+    case Kind::Float:
+      return "a number";
+    case Kind::String:
+      return "a string";
+    case Kind::Vector:
+      return "a vector";
+    case Kind::Object:
+      return "a scene object";
+    case Kind::Component:
+      return "a component";
+    case Kind::Asset:
+      return "an asset";
+    case Kind::List:
+      return "a list";
+    case Kind::Record:
+      return "a record";
   }
   return "a value";
 }
@@ -215,11 +231,16 @@ std::string quote(const std::string& s) {
 
 std::string Value::toString() const {
   switch (kind_) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return i_ ? "true" : "false";
-    case Kind::Int: return std::to_string(i_);
-    case Kind::Float: return formatNumber(f_);
-    case Kind::String: return quote(s_);
+    case Kind::Null:
+      return "null";
+    case Kind::Bool:
+      return i_ ? "true" : "false";
+    case Kind::Int:
+      return std::to_string(i_);
+    case Kind::Float:
+      return formatNumber(f_);
+    case Kind::String:
+      return quote(s_);
     case Kind::Vector: {
       std::string out = "(";
       for (int i = 0; i < n_; ++i) out += (i ? ", " : "") + formatNumber(v_[i]);
@@ -233,20 +254,23 @@ std::string Value::toString() const {
       Component* c = component_.get();
       return c ? quote(c->object().name()) + ":" + (c->alive() ? c->type().name : std::string("?")) : "null";
     }
-    case Kind::Asset: return "asset " + quote(asset_->name);
+    case Kind::Asset:
+      return "asset " + quote(asset_->name);
     case Kind::List: {
       std::string out = "[";
       for (std::size_t i = 0; i < list_->size(); ++i) out += (i ? ", " : "") + (*list_)[i].toString();
       return out + "]";
     }
-    case Kind::Record: return record_.get() ? "record" : "null";
+    case Kind::Record:
+      return record_.get() ? "record" : "null";
   }
   return "?";
 }
 
 std::string Value::toText() const {
   switch (kind_) {
-    case Kind::String: return s_;
+    case Kind::String:
+      return s_;
     case Kind::Object: {
       SceneObject* o = object_.get();
       return o ? o->name() : "null";
@@ -255,8 +279,10 @@ std::string Value::toText() const {
       Component* c = component_.get();
       return c ? c->object().name() : "null";
     }
-    case Kind::Asset: return asset_->name;
-    default: return toString();
+    case Kind::Asset:
+      return asset_->name;
+    default:
+      return toString();
   }
 }
 

@@ -40,25 +40,27 @@ class Value {
   using List = std::vector<Value>;
 
   Value() = default;
-  Value(std::nullptr_t) {}                            // NOLINT
-  Value(bool b) : kind_(Kind::Bool), i_(b ? 1 : 0) {}  // NOLINT
-  Value(int v) : kind_(Kind::Int), i_(v) {}            // NOLINT
-  Value(std::int64_t v) : kind_(Kind::Int), i_(v) {}   // NOLINT
-  Value(float v) : kind_(Kind::Float), f_(v) {}        // NOLINT
-  Value(double v) : kind_(Kind::Float), f_(v) {}       // NOLINT
-  Value(const char* s) : kind_(Kind::String), s_(s) {}       // NOLINT
-  Value(std::string s) : kind_(Kind::String), s_(std::move(s)) {}  // NOLINT
-  Value(Vec2 v) : kind_(Kind::Vector), n_(2) { set4(v.x, v.y, 0, 0); }  // NOLINT
-  Value(Vec3 v) : kind_(Kind::Vector), n_(3) { set4(v.x, v.y, v.z, 0); }  // NOLINT
-  Value(Vec4 v) : kind_(Kind::Vector), n_(4) { set4(v.x, v.y, v.z, v.w); }  // NOLINT
+  Value(std::nullptr_t) {}                                                                                    // NOLINT
+  Value(bool b) : kind_(Kind::Bool), i_(b ? 1 : 0) {}                                                         // NOLINT
+  Value(int v) : kind_(Kind::Int), i_(v) {}                                                                   // NOLINT
+  Value(std::int64_t v) : kind_(Kind::Int), i_(v) {}                                                          // NOLINT
+  Value(float v) : kind_(Kind::Float), f_(v) {}                                                               // NOLINT
+  Value(double v) : kind_(Kind::Float), f_(v) {}                                                              // NOLINT
+  Value(const char* s) : kind_(Kind::String), s_(s) {}                                                        // NOLINT
+  Value(std::string s) : kind_(Kind::String), s_(std::move(s)) {}                                             // NOLINT
+  Value(Vec2 v) : kind_(Kind::Vector), n_(2) { set4(v.x, v.y, 0, 0); }                                        // NOLINT
+  Value(Vec3 v) : kind_(Kind::Vector), n_(3) { set4(v.x, v.y, v.z, 0); }                                      // NOLINT
+  Value(Vec4 v) : kind_(Kind::Vector), n_(4) { set4(v.x, v.y, v.z, v.w); }                                    // NOLINT
   Value(const Quat& q) : kind_(Kind::Vector), n_(4), flavor_(Flavor::Rotation) { set4(q.x, q.y, q.z, q.w); }  // NOLINT
-  Value(const Color& c) : kind_(Kind::Vector), n_(4), flavor_(Flavor::Rgba) { set4(c.r, c.g, c.b, c.a); }  // NOLINT
-  Value(const Rect& r) : kind_(Kind::Vector), n_(4), flavor_(Flavor::Area) { set4(r.x, r.y, r.width, r.height); }  // NOLINT
-  Value(SceneObject* o);                                        // NOLINT
-  Value(Component* c);                                          // NOLINT
-  Value(std::shared_ptr<Asset> a);                               // NOLINT
+  Value(const Color& c) : kind_(Kind::Vector), n_(4), flavor_(Flavor::Rgba) { set4(c.r, c.g, c.b, c.a); }     // NOLINT
+  Value(const Rect& r) : kind_(Kind::Vector), n_(4), flavor_(Flavor::Area) {
+    set4(r.x, r.y, r.width, r.height);
+  }                                                                                        // NOLINT
+  Value(SceneObject* o);                                                                   // NOLINT
+  Value(Component* c);                                                                     // NOLINT
+  Value(std::shared_ptr<Asset> a);                                                         // NOLINT
   Value(List list) : kind_(Kind::List), list_(std::make_shared<List>(std::move(list))) {}  // NOLINT
-  Value(RecordRef r) : kind_(Kind::Record), record_(std::move(r)) {}  // NOLINT
+  Value(RecordRef r) : kind_(Kind::Record), record_(std::move(r)) {}                       // NOLINT
 
   static Value vector(const double* comps, int n, Flavor flavor = Flavor::Plain);
 
@@ -80,7 +82,7 @@ class Value {
   [[nodiscard]] Quat asQuat() const;  // from (x, y, z, w), or from Euler degrees (x, y, z)
   [[nodiscard]] Color asColor() const;
   [[nodiscard]] Rect asRect() const;
-  [[nodiscard]] SceneObject* asObject() const;        // a component yields its scene object
+  [[nodiscard]] SceneObject* asObject() const;  // a component yields its scene object
   [[nodiscard]] Component* asComponent() const;
   [[nodiscard]] const std::shared_ptr<Asset>& asAsset() const;
   [[nodiscard]] const List& asList() const;

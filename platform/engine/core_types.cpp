@@ -41,8 +41,9 @@ void registerCoreTypes(TypeRegistry& reg) {
     TypeInfo& info = reg.add("Component", std::type_index(typeid(Component)), TypeInfo::Category::Component);
     info.cast = [](Object* o) -> void* { return static_cast<Component*>(o); };
     TypeBuilder<Component> b(reg, info);
-    b.property("enabled", &Component::enabled, &Component::setEnabled)
-        .property("object", [](const Component& c) { return &c.object(); });
+    b.property("enabled", &Component::enabled, &Component::setEnabled).property("object", [](const Component& c) {
+      return &c.object();
+    });
   }
   {
     TypeInfo& info = reg.add("Asset", std::type_index(typeid(Asset)), TypeInfo::Category::Asset);

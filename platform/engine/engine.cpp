@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/assets/asset_database.hpp"
@@ -673,7 +672,8 @@ int Engine::sendMessage(SceneObject& target, std::string_view message, std::span
       c->type().invoke(c, message, args);
       ++n;
     } catch (const ValueError& e) {
-      diagnose("message " + std::string(message) + " to \"" + target.name() + "\" (" + c->type().name + "): " + e.what());
+      diagnose("message " + std::string(message) + " to \"" + target.name() + "\" (" + c->type().name +
+               "): " + e.what());
     }
   }
   return n;

@@ -105,13 +105,13 @@ class Engine {
   StaticsStore& statics() { return statics_; }
   TaskScheduler& tasks() { return tasks_; }
   AppState& app() { return app_; }
-  LineLog& log() { return log_; }                // the platform log
+  LineLog& log() { return log_; }                  // the platform log
   LineLog& diagnostics() { return diagnostics_; }  // the engine's own errors and warnings
   void diagnose(std::string message) { diagnostics_.write(std::move(message)); }
 
   // ---- Frames ----
-  void frame(double dt);             // one frame; nothing runs while paused
-  void setPaused(bool paused);       // onApplicationPause(true/false) to the live components
+  void frame(double dt);        // one frame; nothing runs while paused
+  void setPaused(bool paused);  // onApplicationPause(true/false) to the live components
   [[nodiscard]] bool paused() const { return app_.paused; }
 
   // ---- Scenes ----

@@ -11,9 +11,7 @@ class Time {
   [[nodiscard]] double time() const { return inFixedStep_ ? fixedTime_ : time_; }
   [[nodiscard]] double unscaledTime() const { return unscaledTime_; }
   // Seconds covered by this frame; on a physics step, the fixed step.
-  [[nodiscard]] float deltaTime() const {
-    return static_cast<float>(inFixedStep_ ? fixedDeltaTime_ : deltaTime_);
-  }
+  [[nodiscard]] float deltaTime() const { return static_cast<float>(inFixedStep_ ? fixedDeltaTime_ : deltaTime_); }
   [[nodiscard]] float unscaledDeltaTime() const { return static_cast<float>(unscaledDeltaTime_); }
   [[nodiscard]] float fixedDeltaTime() const { return static_cast<float>(fixedDeltaTime_); }
   [[nodiscard]] double fixedTime() const { return fixedTime_; }

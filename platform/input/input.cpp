@@ -12,31 +12,46 @@ bool isLandscape(ScreenOrientation o) {
 
 const char* toString(DeviceOrientation o) {
   switch (o) {
-    case DeviceOrientation::Portrait: return "portrait";
-    case DeviceOrientation::PortraitUpsideDown: return "portraitupsidedown";
-    case DeviceOrientation::LandscapeLeft: return "landscapeleft";
-    case DeviceOrientation::LandscapeRight: return "landscaperight";
-    case DeviceOrientation::FaceUp: return "faceup";
-    case DeviceOrientation::FaceDown: return "facedown";
-    default: return "unknown";
+    case DeviceOrientation::Portrait:
+      return "portrait";
+    case DeviceOrientation::PortraitUpsideDown:
+      return "portraitupsidedown";
+    case DeviceOrientation::LandscapeLeft:
+      return "landscapeleft";
+    case DeviceOrientation::LandscapeRight:
+      return "landscaperight";
+    case DeviceOrientation::FaceUp:
+      return "faceup";
+    case DeviceOrientation::FaceDown:
+      return "facedown";
+    default:
+      return "unknown";
   }
 }
 
 const char* toString(ScreenOrientation o) {
   switch (o) {
-    case ScreenOrientation::Portrait: return "portrait";
-    case ScreenOrientation::PortraitUpsideDown: return "portraitupsidedown";
-    case ScreenOrientation::LandscapeLeft: return "landscapeleft";
-    case ScreenOrientation::LandscapeRight: return "landscaperight";
-    default: return "autorotation";
+    case ScreenOrientation::Portrait:
+      return "portrait";
+    case ScreenOrientation::PortraitUpsideDown:
+      return "portraitupsidedown";
+    case ScreenOrientation::LandscapeLeft:
+      return "landscapeleft";
+    case ScreenOrientation::LandscapeRight:
+      return "landscaperight";
+    default:
+      return "autorotation";
   }
 }
 
 bool parseDeviceOrientation(std::string_view n, DeviceOrientation& out) {
   static const std::pair<const char*, DeviceOrientation> kNames[] = {
-      {"portrait", DeviceOrientation::Portrait},          {"portraitupsidedown", DeviceOrientation::PortraitUpsideDown},
-      {"landscapeleft", DeviceOrientation::LandscapeLeft}, {"landscaperight", DeviceOrientation::LandscapeRight},
-      {"faceup", DeviceOrientation::FaceUp},              {"facedown", DeviceOrientation::FaceDown},
+      {"portrait", DeviceOrientation::Portrait},
+      {"portraitupsidedown", DeviceOrientation::PortraitUpsideDown},
+      {"landscapeleft", DeviceOrientation::LandscapeLeft},
+      {"landscaperight", DeviceOrientation::LandscapeRight},
+      {"faceup", DeviceOrientation::FaceUp},
+      {"facedown", DeviceOrientation::FaceDown},
       {"unknown", DeviceOrientation::Unknown}};
   for (auto& [name, o] : kNames) {
     if (n == name) {
@@ -48,9 +63,9 @@ bool parseDeviceOrientation(std::string_view n, DeviceOrientation& out) {
 }
 
 bool parseKey(std::string_view n, Key& out) {
-  static const std::pair<const char*, Key> kNames[] = {{"back", Key::Back}, {"escape", Key::Escape}, {"up", Key::Up},
-                                                       {"down", Key::Down}, {"left", Key::Left},     {"right", Key::Right},
-                                                       {"j", Key::J}};
+  static const std::pair<const char*, Key> kNames[] = {
+      {"back", Key::Back}, {"escape", Key::Escape}, {"up", Key::Up}, {"down", Key::Down},
+      {"left", Key::Left}, {"right", Key::Right},   {"j", Key::J}};
   for (auto& [name, k] : kNames) {
     if (n == name) {
       out = k;
@@ -138,7 +153,9 @@ bool Input::mouseButtonUp(int b) const {
   return (!mouseButtons_[i] && prevMouseButtons_[i]) || touch;
 }
 
-void Input::queueTouch(int finger, TouchPhase phase, Vec2 position) { queuedTouches_.push_back({finger, phase, position}); }
+void Input::queueTouch(int finger, TouchPhase phase, Vec2 position) {
+  queuedTouches_.push_back({finger, phase, position});
+}
 
 void Input::queueKey(Key k, bool down) { queuedKeys_[idx(k)] = down; }
 
@@ -157,7 +174,8 @@ void Input::queueMouseWheel(float steps) { queuedScroll_ += steps; }
 
 void Input::beginFrame() {
   // Fingers that ended or were cancelled last frame are gone; the others stay down, still.
-  std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+  std::erase_if(touches_,
+                [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
   for (Touch& t : touches_) {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = Vec2(0);

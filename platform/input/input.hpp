@@ -46,7 +46,7 @@ struct CompassState {
 // The screen: size and density, and its orientation with the auto-rotation settings.
 class Screen {
  public:
-  [[nodiscard]] int width() const;   // pixels in the current orientation
+  [[nodiscard]] int width() const;  // pixels in the current orientation
   [[nodiscard]] int height() const;
   [[nodiscard]] float dpi() const { return dpi_; }
   // The orientation the screen is in now.
@@ -105,10 +105,22 @@ class Input {
   void queueMouseMove(Vec2 position);
   void queueMouseButton(int button, bool down);
   void queueMouseWheel(float steps);
-  void setGyroAttitude(const Quat& q) { pendingAttitude_ = q; hasAttitude_ = true; }
-  void setAcceleration(Vec3 a) { pendingAccel_ = a; hasAccel_ = true; }
-  void setCompassHeading(float degrees) { pendingHeading_ = degrees; hasHeading_ = true; }
-  void setDeviceOrientation(DeviceOrientation o) { pendingDevice_ = o; hasDevice_ = true; }
+  void setGyroAttitude(const Quat& q) {
+    pendingAttitude_ = q;
+    hasAttitude_ = true;
+  }
+  void setAcceleration(Vec3 a) {
+    pendingAccel_ = a;
+    hasAccel_ = true;
+  }
+  void setCompassHeading(float degrees) {
+    pendingHeading_ = degrees;
+    hasHeading_ = true;
+  }
+  void setDeviceOrientation(DeviceOrientation o) {
+    pendingDevice_ = o;
+    hasDevice_ = true;
+  }
   void setKeyboardVisible(bool v) { keyboardVisible_ = v; }
 
   // ---- Engine ----

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/assets/asset_database.hpp"
+#include "platform/core/ref_list.hpp"
 #include "platform/media/animation.hpp"
 #include "platform/media/movie_player.hpp"
 #include "platform/services/services.hpp"
@@ -209,20 +210,6 @@ void AudioListener::onEnable() { engine().audio().addListener(*this); }
 void AudioListener::onDisable() { engine().audio().removeListener(*this); }
 
 // ---------------------------------------------------------------- Audio
-
-namespace {
-
-template <class T>
-void addUnique(std::vector<Ref<T>>& list, T& item) {
-  if (std::find(list.begin(), list.end(), &item) == list.end()) list.emplace_back(&item);
-}
-
-template <class T>
-void removeAndPrune(std::vector<Ref<T>>& list, T& item) {
-  std::erase_if(list, [&](const Ref<T>& r) { return r.get() == &item || !r; });
-}
-
-}  // namespace
 
 Audio::Audio(Engine& engine) : engine_(engine) {
   engine.assets().registerKind<AudioClip>({".wav", ".ogg", ".mp3"}, [](const fs::path& file, Engine&) {

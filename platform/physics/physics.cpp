@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/ref_list.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/camera.hpp"
@@ -41,12 +42,10 @@ Physics::~Physics() = default;
 
 // ---------------------------------------------------------------- registry
 
-void Physics::addCollider(Collider& c) {
-  if (std::find(colliders_.begin(), colliders_.end(), &c) == colliders_.end()) colliders_.emplace_back(&c);
-}
+void Physics::addCollider(Collider& c) { addUnique(colliders_, c); }
 
 void Physics::removeCollider(Collider& c) {
-  std::erase_if(colliders_, [&](const Ref<Collider>& r) { return r.get() == &c || !r; });
+  removeAndPrune(colliders_, c);
   // A pair ends silently with either collider: no exit, and a fresh enter once it is back.
   std::erase_if(touching_,
                 [&](const Pair& p) { return p.trigger.get() == &c || p.other.get() == &c || !p.trigger || !p.other; });

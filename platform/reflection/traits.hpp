@@ -15,14 +15,13 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/assets/asset.hpp"
 #include "platform/core/value.hpp"
@@ -51,7 +50,10 @@ template <class T>
 class TypeBuilder;
 
 template <class T>
-concept ReflectedRecord = requires(TypeBuilder<T>& b) { T::reflect(b); } && !std::is_base_of_v<Object, T>;
+concept ReflectedRecord = requires(TypeBuilder<T>& b) {
+  T::reflect(b);
+}
+&&!std::is_base_of_v<Object, T>;
 
 template <class T, class = void>
 struct TypeTraits;
@@ -80,8 +82,7 @@ struct TypeTraits<bool> {
 };
 
 template <class I>
-  requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-struct TypeTraits<I> {
+requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct TypeTraits<I> {
   static std::string name() { return sizeof(I) > 4 ? "int64" : "int"; }
   static Value toValue(I v, const TypeRegistry&) { return static_cast<std::int64_t>(v); }
   static I check(std::int64_t v) {
@@ -104,7 +105,7 @@ struct TypeTraits<I> {
 };
 
 template <class F>
-  requires std::is_floating_point_v<F>
+requires std::is_floating_point_v<F>
 struct TypeTraits<F> {
   static std::string name() { return "float"; }
   static Value toValue(F v, const TypeRegistry&) { return static_cast<double>(v); }
@@ -186,8 +187,7 @@ struct TypeTraits<Rect> {
 };
 
 template <class E>
-  requires(std::is_enum_v<E> && HasEnumNames<E>::value)
-struct TypeTraits<E> {
+requires(std::is_enum_v<E>&& HasEnumNames<E>::value) struct TypeTraits<E> {
   static std::string name() { return "enum"; }
   static Value toValue(E v, const TypeRegistry&) {
     auto i = static_cast<std::size_t>(v);
@@ -255,7 +255,8 @@ struct RefTraits {
   }
   static T* fromJson(const Json& j, LoadContext& ctx) {
     if (j.is_null()) return nullptr;
-    if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string()) detail::jsonError("{\"ref\": \"path\"} or null", j);
+    if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string())
+      detail::jsonError("{\"ref\": \"path\"} or null", j);
     const std::string path = j["ref"].get<std::string>();
     if constexpr (std::is_same_v<T, SceneObject>) {
       return ctx.resolveObject(path);
@@ -270,8 +271,7 @@ struct RefTraits {
 };
 
 template <class T>
-  requires(std::is_base_of_v<SceneObject, T> || std::is_base_of_v<Component, T>)
-struct TypeTraits<Ref<T>> {
+requires(std::is_base_of_v<SceneObject, T> || std::is_base_of_v<Component, T>) struct TypeTraits<Ref<T>> {
   static std::string name() { return "Ref<" + RefTraits<T>::name() + ">"; }
   static Value toValue(const Ref<T>& v, const TypeRegistry&) { return Value(v.get()); }
   static void fromValue(const Value& v, Ref<T>& out, const TypeRegistry& reg) { out = RefTraits<T>::fromValue(v, reg); }
@@ -280,8 +280,7 @@ struct TypeTraits<Ref<T>> {
 
 // Raw pointers, for operation parameters only.
 template <class T>
-  requires(std::is_base_of_v<SceneObject, T> || std::is_base_of_v<Component, T>)
-struct TypeTraits<T*> {
+requires(std::is_base_of_v<SceneObject, T> || std::is_base_of_v<Component, T>) struct TypeTraits<T*> {
   static std::string name() { return RefTraits<T>::name(); }
   static Value toValue(T* v, const TypeRegistry&) { return Value(v); }
   static void fromValue(const Value& v, T*& out, const TypeRegistry& reg) { out = RefTraits<T>::fromValue(v, reg); }
@@ -290,7 +289,7 @@ struct TypeTraits<T*> {
 
 // Assets (materials, textures, sounds, templates), shared.
 template <class T>
-  requires std::is_base_of_v<Asset, T>
+requires std::is_base_of_v<Asset, T>
 struct TypeTraits<std::shared_ptr<T>> {
   static std::string name() { return "asset"; }
   static Value toValue(const std::shared_ptr<T>& v, const TypeRegistry&) {
@@ -365,7 +364,7 @@ struct TypeTraits<std::vector<U>> {
 
 // Plain records with their own reflect(): read and written field by field.
 template <class T>
-  requires ReflectedRecord<T>
+requires ReflectedRecord<T>
 struct TypeTraits<T> {
   static std::string name() { return "record"; }
   static Value toValue(const T& v, const TypeRegistry& reg) {
@@ -461,7 +460,9 @@ class TypeBuilder {
     f.typeName = TypeTraits<M>::name();
     const TypeRegistry* reg = &reg_;
     f.get = [member, reg](void* self) { return TypeTraits<M>::toValue(static_cast<T*>(self)->*member, *reg); };
-    f.set = [member, reg](void* self, const Value& v) { TypeTraits<M>::fromValue(v, static_cast<T*>(self)->*member, *reg); };
+    f.set = [member, reg](void* self, const Value& v) {
+      TypeTraits<M>::fromValue(v, static_cast<T*>(self)->*member, *reg);
+    };
     f.load = [member](void* self, const Json& j, LoadContext& ctx) {
       TypeTraits<M>::fromJson(j, static_cast<T*>(self)->*member, ctx);
     };
@@ -486,7 +487,9 @@ class TypeBuilder {
     f.name = std::move(name);
     f.typeName = TypeTraits<M>::name();
     const TypeRegistry* reg = &reg_;
-    f.get = [getter, reg](void* self) { return TypeTraits<M>::toValue(std::invoke(getter, *static_cast<const T*>(self)), *reg); };
+    f.get = [getter, reg](void* self) {
+      return TypeTraits<M>::toValue(std::invoke(getter, *static_cast<const T*>(self)), *reg);
+    };
     f.set = [setter, reg](void* self, const Value& v) {
       M tmp{};
       TypeTraits<M>::fromValue(v, tmp, *reg);
@@ -509,7 +512,9 @@ class TypeBuilder {
     f.typeName = TypeTraits<M>::name();
     f.readOnly = true;
     const TypeRegistry* reg = &reg_;
-    f.get = [getter, reg](void* self) { return TypeTraits<M>::toValue(std::invoke(getter, *static_cast<const T*>(self)), *reg); };
+    f.get = [getter, reg](void* self) {
+      return TypeTraits<M>::toValue(std::invoke(getter, *static_cast<const T*>(self)), *reg);
+    };
     info_.fields.push_back(std::move(f));
     return *this;
   }
@@ -605,7 +610,7 @@ void registerAsset(TypeRegistry& reg, std::string name) {
 }
 
 template <class T>
-  requires ReflectedRecord<T>
+requires ReflectedRecord<T>
 void registerRecord(TypeRegistry& reg, std::string name) {
   TypeInfo& info = reg.add(std::move(name), std::type_index(typeid(T)), TypeInfo::Category::Record);
   TypeBuilder<T> b(reg, info);
@@ -617,7 +622,7 @@ void loadRecordFields(const TypeInfo& type, void* self, const Json& j, LoadConte
 }
 
 template <class T>
-  requires ReflectedRecord<T>
+requires ReflectedRecord<T>
 void TypeTraits<T>::fromJson(const Json& j, T& out, LoadContext& ctx) {
   T tmp{};
   detail::loadRecordFields(ctx.registry.get<T>(), &tmp, j, ctx);

@@ -1,7 +1,6 @@
 #include "platform/reflection/type_info.hpp"
 
 #include <charconv>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/assets/asset.hpp"

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/assets/asset_database.hpp"
+#include "platform/core/ref_list.hpp"
 #include "platform/input/input.hpp"
 #include "platform/reflection/traits.hpp"
 #include "platform/render/camera.hpp"
@@ -79,16 +80,6 @@ void registerAssetKinds(AssetDatabase& db) {
   db.registerKind<Material>({".mat.json"}, [](const fs::path& file, Engine& engine) -> std::shared_ptr<Asset> {
     return loadMaterialFile(file, engine);
   });
-}
-
-template <class T>
-void addUnique(std::vector<Ref<T>>& list, T& item) {
-  if (std::find(list.begin(), list.end(), &item) == list.end()) list.emplace_back(&item);
-}
-
-template <class T>
-void removeAndPrune(std::vector<Ref<T>>& list, T& item) {
-  std::erase_if(list, [&](const Ref<T>& r) { return r.get() == &item || !r; });
 }
 
 template <class T>

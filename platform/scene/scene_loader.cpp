@@ -14,7 +14,8 @@ namespace {
 // Resolves references within one scene, or within one template instance.
 class Scope : public LoadContext {
  public:
-  Scope(Engine& e, Scene* scene, SceneObject* root) : LoadContext(e.registry()), engine_(e), scene_(scene), root_(root) {}
+  Scope(Engine& e, Scene* scene, SceneObject* root)
+      : LoadContext(e.registry()), engine_(e), scene_(scene), root_(root) {}
 
   SceneObject* resolveObject(std::string_view path) override {
     SceneObject* o = nullptr;
@@ -57,7 +58,8 @@ class Scope : public LoadContext {
   SceneObject* root_;
 };
 
-const char* kNodeKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children", "template"};
+const char* kNodeKeys[] = {"name",     "tag",   "layer",      "active",   "position",
+                           "rotation", "scale", "components", "children", "template"};
 
 }  // namespace
 
@@ -117,7 +119,8 @@ struct SceneLoader::Build {
     const Json& comps = node.at("components");
     if (!comps.is_array()) fail(where, "\"components\" must be a list");
     for (const Json& cj : comps) {
-      if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) fail(where, "a component needs a \"type\"");
+      if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+        fail(where, "a component needs a \"type\"");
       const std::string typeName = cj["type"].get<std::string>();
       const std::string cwhere = where + ": component " + typeName;
       for (const auto& [k, v] : cj.items()) {
@@ -156,14 +159,17 @@ struct SceneLoader::Build {
       } catch (const ValueError& e) {
         fail(describe(parent, node.value("name", std::string("?"))), e.what());
       }
-      if (!tmpl) fail(describe(parent, node.value("name", std::string("?"))), "missing template \"" + tj.get<std::string>() + "\"");
+      if (!tmpl)
+        fail(describe(parent, node.value("name", std::string("?"))),
+             "missing template \"" + tj.get<std::string>() + "\"");
       templates.push_back(tmpl);
       obj = buildTemplate(*tmpl, parent);
       std::string where = "object " + obj->path();
       if (node.contains("name")) obj->setName(node.at("name").get<std::string>());
       applyNodeProps(node, *obj, scope, where);
     } else {
-      std::string name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "GameObject";
+      std::string name =
+          node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "GameObject";
       auto owned = std::make_unique<SceneObject>(engine, name);
       obj = owned.get();
       if (parent) {

@@ -32,12 +32,11 @@
 // with the file, the object path, the component and the field.
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-
-#include <nlohmann/json.hpp>
 
 namespace dolvik {
 

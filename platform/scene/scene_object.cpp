@@ -47,7 +47,8 @@ void SceneObject::removeChild(SceneObject* c, std::unique_ptr<SceneObject>& out)
 
 void SceneObject::setParent(SceneObject* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
-  if (newParent && newParent->isChildOf(*this)) throw ValueError("cannot parent \"" + name_ + "\" under its own descendant");
+  if (newParent && newParent->isChildOf(*this))
+    throw ValueError("cannot parent \"" + name_ + "\" under its own descendant");
   Mat4 world = localToWorld();
   std::unique_ptr<SceneObject> self;
   if (parent_) {
@@ -190,9 +191,7 @@ void SceneObject::setLocalPose(Vec3 p, const Quat& q, Vec3 s) {
 
 Vec3 SceneObject::position() const { return Vec3(localToWorld()[3]); }
 
-void SceneObject::setPosition(Vec3 p) {
-  setLocalPosition(parent_ ? Vec3(parent_->worldToLocal() * Vec4(p, 1.0f)) : p);
-}
+void SceneObject::setPosition(Vec3 p) { setLocalPosition(parent_ ? Vec3(parent_->worldToLocal() * Vec4(p, 1.0f)) : p); }
 
 Quat SceneObject::rotation() const {
   Quat r = localRotation_;
@@ -200,9 +199,7 @@ Quat SceneObject::rotation() const {
   return math::normalize(r);
 }
 
-void SceneObject::setRotation(const Quat& q) {
-  setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
-}
+void SceneObject::setRotation(const Quat& q) { setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q); }
 
 Vec3 SceneObject::eulerAngles() const { return math::eulerAngles(rotation()); }
 void SceneObject::setEulerAngles(Vec3 d) { setRotation(math::euler(d)); }

@@ -22,8 +22,7 @@ TaskScheduler::~TaskScheduler() {
   for (auto& st : tasks_) destroyFrame(st.get());
 }
 
-TaskState* TaskScheduler::create(Component* owner, std::shared_ptr<Lifeline> ownerLife, std::string name,
-                                 Task task) {
+TaskState* TaskScheduler::create(Component* owner, std::shared_ptr<Lifeline> ownerLife, std::string name, Task task) {
   auto st = std::make_unique<TaskState>();
   st->id = nextId_++;
   st->name = std::move(name);
@@ -38,8 +37,7 @@ TaskState* TaskScheduler::create(Component* owner, std::shared_ptr<Lifeline> own
   return raw;
 }
 
-std::uint64_t TaskScheduler::start(Component* owner, std::shared_ptr<Lifeline> ownerLife, std::string name,
-                                   Task task) {
+std::uint64_t TaskScheduler::start(Component* owner, std::shared_ptr<Lifeline> ownerLife, std::string name, Task task) {
   if (!task.valid()) return 0;
   TaskState* st = create(owner, std::move(ownerLife), std::move(name), std::move(task));
   std::uint64_t id = st->id;
@@ -173,9 +171,8 @@ bool TaskScheduler::isRunning(const Component* owner, std::string_view name) con
 }
 
 std::size_t TaskScheduler::liveCount() const {
-  return static_cast<std::size_t>(std::count_if(tasks_.begin(), tasks_.end(), [](const auto& st) {
-    return !st->done && !st->cancelled;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(tasks_.begin(), tasks_.end(), [](const auto& st) { return !st->done && !st->cancelled; }));
 }
 
 void TaskScheduler::runTaskPhase() {

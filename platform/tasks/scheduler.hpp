@@ -32,8 +32,8 @@ struct TaskState {
   Task::Handle handle;
   WaitKind wait = WaitKind::None;
   double deadline = 0;
-  std::uint64_t frame = 0;      // frame in which the current wait began
-  std::uint64_t eofToken = 0;   // end-of-frame passes when the current wait began
+  std::uint64_t frame = 0;     // frame in which the current wait began
+  std::uint64_t eofToken = 0;  // end-of-frame passes when the current wait began
   std::function<bool()> until;
   TaskState* parent = nullptr;
   TaskState* child = nullptr;

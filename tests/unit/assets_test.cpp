@@ -23,7 +23,8 @@ class AssetsTest : public ::testing::Test {
     registerPlatformTypes(reg);
     registerComponent<Holder>(reg, "Holder");
     dir.write("scenes/build.json", R"({"scenes": ["Main"]})");
-    dir.write("scenes/Main.json", R"({"objects": [{"name": "Spawn"}, {"template": "models/stove", "name": "Placed"}]})");
+    dir.write("scenes/Main.json",
+              R"({"objects": [{"name": "Spawn"}, {"template": "models/stove", "name": "Placed"}]})");
     dir.write("models/stove.json", R"({"name": "stove", "components": [{"type": "Holder",
         "fields": {"other": {"ref": "WallFoyer"}, "peer": {"ref": "WallFoyer:Holder"}, "names": ["a", "b"]}}],
       "children": [{"name": "WallFoyer", "components": [{"type": "Holder", "fields": {"other": {"ref": "."}}}]}]})");

@@ -188,7 +188,7 @@ TEST_F(EngineTest, DestructionIsDeferredToTheEndOfTheFrame) {
   engine->log().clear();
   Ref<SceneObject> ref = child;
   o->destroy();
-  EXPECT_TRUE(ref);  // still there during the frame
+  EXPECT_TRUE(ref);                       // still there during the frame
   EXPECT_EQ(engine->find("A"), nullptr);  // but no longer found
   engine->frame(1.0 / 60);
   EXPECT_FALSE(ref);

@@ -30,9 +30,14 @@ TEST(ScriptSyntax, Literals) {
     std::string shown;
   };
   const Case cases[] = {
-      {"12", Value::Kind::Int, "12"},          {"-3", Value::Kind::Int, "-3"},     {"0.5", Value::Kind::Float, "0.5"},
-      {"-1.25", Value::Kind::Float, "-1.25"},  {"true", Value::Kind::Bool, "true"}, {"null", Value::Kind::Null, "null"},
-      {"(1, 2, 3)", Value::Kind::Vector, "(1, 2, 3)"}, {"(0, 0, 0, 1)", Value::Kind::Vector, "(0, 0, 0, 1)"},
+      {"12", Value::Kind::Int, "12"},
+      {"-3", Value::Kind::Int, "-3"},
+      {"0.5", Value::Kind::Float, "0.5"},
+      {"-1.25", Value::Kind::Float, "-1.25"},
+      {"true", Value::Kind::Bool, "true"},
+      {"null", Value::Kind::Null, "null"},
+      {"(1, 2, 3)", Value::Kind::Vector, "(1, 2, 3)"},
+      {"(0, 0, 0, 1)", Value::Kind::Vector, "(0, 0, 0, 1)"},
   };
   for (const auto& c : cases) {
     auto toks = tokenize(c.word);

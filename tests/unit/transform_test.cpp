@@ -94,8 +94,8 @@ TEST(MathTest, EulerAnglesTurnAboutZThenXThenY) {
 
 TEST(MathTest, EulerAnglesReadBackWithinZeroTo360) {
   const std::pair<Vec3, Vec3> cases[] = {
-      {{-90, 0, 0}, {270, 0, 0}}, {{0, 370, 0}, {0, 10, 0}},   {{0, 0, -10}, {0, 0, 350}},
-      {{10, -20, 30}, {10, 340, 30}}, {{0, 360, 0}, {0, 0, 0}}, {{45, 180, 0}, {45, 180, 0}},
+      {{-90, 0, 0}, {270, 0, 0}},     {{0, 370, 0}, {0, 10, 0}}, {{0, 0, -10}, {0, 0, 350}},
+      {{10, -20, 30}, {10, 340, 30}}, {{0, 360, 0}, {0, 0, 0}},  {{45, 180, 0}, {45, 180, 0}},
   };
   for (const auto& [in, want] : cases) {
     Vec3 got = math::eulerAngles(math::euler(in));

@@ -17,16 +17,15 @@ const char* kStateRoots[] = {"app", "render", "device", "ar", "gallery", "share"
 
 bool isNameChar(char c) {
   auto u = static_cast<unsigned char>(c);
-  return u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  return u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
 }
 
 struct Parser {
   std::string_view s;
   std::size_t i = 0;
 
-  [[noreturn]] void fail(const std::string& why) const {
-    throw ScriptError("bad path " + std::string(s) + ": " + why);
-  }
+  [[noreturn]] void fail(const std::string& why) const { throw ScriptError("bad path " + std::string(s) + ": " + why); }
 
   std::string ident() {
     std::size_t start = i;
@@ -239,7 +238,8 @@ Resolved PathEvaluator::readRoot(const Path& p, std::size_t& consumed) {
       if (best == std::string::npos) {
         std::string full = p.root.name + (p.segments.empty() ? "" : "." + p.segments[0].name);
         for (const auto& probe : {full, p.root.name}) {
-          if (auto u = unavailable_.find(probe); u != unavailable_.end()) throw ScriptError("not available: " + u->second);
+          if (auto u = unavailable_.find(probe); u != unavailable_.end())
+            throw ScriptError("not available: " + u->second);
         }
         throw ScriptError("unknown platform state " + p.text);
       }
@@ -252,12 +252,16 @@ Resolved PathEvaluator::readRoot(const Path& p, std::size_t& consumed) {
 
 Resolved PathEvaluator::step(const Value& v, const Segment& s) {
   const auto& reg = engine_.registry();
-  if (v.isNull()) return Resolved::missing("an empty reference comes before " + (s.isIndex ? "[" + std::to_string(s.index) + "]" : "." + s.name));
+  if (v.isNull())
+    return Resolved::missing("an empty reference comes before " +
+                             (s.isIndex ? "[" + std::to_string(s.index) + "]" : "." + s.name));
   if (s.isIndex) {
-    if (v.kind() != Value::Kind::List) throw ScriptError("[" + std::to_string(s.index) + "] needs a list, not " + v.kindName());
+    if (v.kind() != Value::Kind::List)
+      throw ScriptError("[" + std::to_string(s.index) + "] needs a list, not " + v.kindName());
     const auto& l = v.asList();
     if (s.index < 0 || s.index >= static_cast<long long>(l.size())) {
-      return Resolved::missing("index " + std::to_string(s.index) + " is out of range (count " + std::to_string(l.size()) + ")");
+      return Resolved::missing("index " + std::to_string(s.index) + " is out of range (count " +
+                               std::to_string(l.size()) + ")");
     }
     return Resolved::ok(l[static_cast<std::size_t>(s.index)]);
   }
@@ -425,7 +429,8 @@ void PathEvaluator::assign(const Path& p, const Value& v) {
   if (last.isIndex) {
     if (parent.value.kind() != Value::Kind::List) throw ScriptError(parentPath.text + " is not a list");
     Value::List l = parent.value.asList();
-    if (last.index < 0 || last.index >= static_cast<long long>(l.size())) throw ScriptError("index out of range in " + p.text);
+    if (last.index < 0 || last.index >= static_cast<long long>(l.size()))
+      throw ScriptError("index out of range in " + p.text);
     l[static_cast<std::size_t>(last.index)] = v;
     assign(parentPath, Value(std::move(l)));
     return;
@@ -440,7 +445,8 @@ void PathEvaluator::assign(const Path& p, const Value& v) {
     for (int k = 0; k < 10; ++k) {
       if (names[k] == last.name) idx = slots[k];
     }
-    if (idx < 0 || idx >= vec.size()) throw ScriptError("a vector of " + std::to_string(vec.size()) + " has no ." + last.name);
+    if (idx < 0 || idx >= vec.size())
+      throw ScriptError("a vector of " + std::to_string(vec.size()) + " has no ." + last.name);
     try {
       comps[idx] = v.asNumber();
     } catch (const ValueError& e) {
@@ -456,7 +462,8 @@ void PathEvaluator::assign(const Path& p, const Value& v) {
 Component* PathEvaluator::target(const Path& p) {
   Resolved r = read(p);
   if (!r.found) throw ScriptError("no target " + p.text + ": " + r.why);
-  if (r.value.kind() != Value::Kind::Component || !r.value.asComponent()) throw ScriptError(p.text + " is not a component");
+  if (r.value.kind() != Value::Kind::Component || !r.value.asComponent())
+    throw ScriptError(p.text + " is not a component");
   return r.value.asComponent();
 }
 

@@ -8,9 +8,9 @@
 
 #include "platform/assets/asset.hpp"
 #include "platform/input/input.hpp"
+#include "platform/reflection/type_info.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/render/material.hpp"
-#include "platform/reflection/type_info.hpp"
 #include "platform/scene/component.hpp"
 
 namespace dolvik::script {
@@ -23,9 +23,7 @@ bool numbersClose(double a, double b, double tol) { return std::fabs(a - b) <= t
 
 // Equality as scripts mean it. With tol < 0, numbers must agree to single precision.
 bool sameValue(const Value& a, const Value& b, double tol) {
-  auto numTol = [&](double x, double y) {
-    return tol >= 0 ? tol : 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)});
-  };
+  auto numTol = [&](double x, double y) { return tol >= 0 ? tol : 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)}); };
   if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
   using K = Value::Kind;
   if (a.kind() == K::Bool || b.kind() == K::Bool) {
@@ -241,7 +239,8 @@ void Session::expectPath(const Args& a) {
   Value expected = expression(a, 3, end);
   std::string shownExpected = join(a, 3, a.size());
   bool hasPath = false;
-  for (std::size_t i = 3; i < end; ++i) hasPath |= !a[i].text.empty() && a[i].text[0] == '$' && a[i].kind == Token::Kind::Word;
+  for (std::size_t i = 3; i < end; ++i)
+    hasPath |= !a[i].text.empty() && a[i].text[0] == '$' && a[i].kind == Token::Kind::Word;
   if (hasPath) shownExpected += " (" + expected.toString() + ")";
   const std::string what = pathText + " " + op + " " + shownExpected;
   if (!actual.found) {
@@ -301,13 +300,15 @@ void Session::registerBuiltins() {
   pe.addState("app.time", {[&e] { return Value(e.time().time()); }, {}});
   pe.addState("app.frameCount", {[&e] { return Value(static_cast<std::int64_t>(e.time().frameCount())); }, {}});
   pe.addState("device.gyroscope", {[&e] { return Value(e.input().gyro.enabled); }, {}});
-  pe.addState("device.gyroscopeInterval", {[&e] { return Value(static_cast<double>(e.input().gyro.updateInterval)); }, {}});
+  pe.addState("device.gyroscopeInterval",
+              {[&e] { return Value(static_cast<double>(e.input().gyro.updateInterval)); }, {}});
   pe.addState("app.screen.width", {[&e] { return Value(e.input().screen().width()); }, {}});
   pe.addState("app.screen.height", {[&e] { return Value(e.input().screen().height()); }, {}});
   auto assetValue = [](const auto& a) { return a ? Value(std::static_pointer_cast<Asset>(a)) : Value(); };
-  pe.addState("render.reflectionIntensity",
-              {[&e] { return Value(static_cast<double>(e.graphics().settings().reflectionIntensity)); },
-               [&e](const Value& v) { e.graphics().settings().reflectionIntensity = static_cast<float>(v.asNumber()); }});
+  pe.addState(
+      "render.reflectionIntensity",
+      {[&e] { return Value(static_cast<double>(e.graphics().settings().reflectionIntensity)); },
+       [&e](const Value& v) { e.graphics().settings().reflectionIntensity = static_cast<float>(v.asNumber()); }});
   pe.addState("render.skybox", {[&e, assetValue] { return assetValue(e.graphics().settings().skybox); }, {}});
   pe.addState("render.customReflection",
               {[&e, assetValue] { return assetValue(e.graphics().settings().customReflection); }, {}});

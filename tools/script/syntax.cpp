@@ -15,10 +15,17 @@ std::string readQuoted(std::string_view s, std::size_t& pos) {
       if (pos >= s.size()) break;
       char e = s[pos++];
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case 'n': out += '\n'; break;
-        default: throw ScriptError(std::string("unknown escape \\") + e);
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        default:
+          throw ScriptError(std::string("unknown escape \\") + e);
       }
     } else {
       out += c;
