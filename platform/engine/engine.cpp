@@ -312,7 +312,10 @@ void Engine::beginDestroy(SceneObject& obj) {
     }
   }
   if (self) graveyard_.push_back(std::move(self));
-  std::erase_if(pendingStart_, [](Component* c) { return c == nullptr || c->destroying_; });
+  // runStarts may be walking this list right now: clear entries, never shift them.
+  for (Component*& c : pendingStart_) {
+    if (c && c->destroying_) c = nullptr;
+  }
 }
 
 void Engine::beginDestroy(Component& c) {
@@ -333,7 +336,7 @@ void Engine::beginDestroy(Component& c) {
     componentGraveyard_.push_back(std::move(*it));
     list.erase(it);
   }
-  std::erase(pendingStart_, &c);
+  std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
 }
 
 void Engine::processDestroyQueue() {
@@ -350,6 +353,7 @@ void Engine::processDestroyQueue() {
       if (Component* c = r.get()) beginDestroy(*c);
     }
   }
+  std::erase(pendingStart_, nullptr);
   graveyard_.clear();
   componentGraveyard_.clear();
 }

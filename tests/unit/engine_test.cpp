@@ -105,6 +105,14 @@ class Waiter : public Component {
   }
 };
 
+// Unloads a scene from its first run.
+class Unloader : public Component {
+ public:
+  std::string scene;
+  void start() override { engine().unloadScene(scene); }
+  static void reflect(TypeBuilder<Unloader>& t) { t.field("scene", &Unloader::scene); }
+};
+
 class Hub : public Component {
  public:
   struct Statics {
@@ -122,6 +130,7 @@ class EngineTest : public ::testing::Test {
     registerComponent<Echo>(reg, "Echo");
     registerComponent<Waiter>(reg, "Waiter");
     registerComponent<Hub>(reg, "Hub");
+    registerComponent<Unloader>(reg, "Unloader");
   }
   std::vector<std::string> log() const { return engine->log().lines(); }
   void makeEngine(EngineConfig cfg = {}) { engine = std::make_unique<Engine>(reg, std::move(cfg)); }
@@ -398,6 +407,21 @@ TEST_F(SceneTest, AdditiveLoadAndUnload) {
   EXPECT_EQ(engine->sceneByName("Main"), nullptr);
   // A singleton whose scene was unloaded counts as absent.
   EXPECT_EQ(singletonOf<Hub>(*engine), nullptr);
+}
+
+TEST_F(SceneTest, AFirstRunThatUnloadsAnotherSceneLeavesTheOtherFirstRunsInPlace) {
+  engine->loadSceneNow("Main");
+  engine->loadSceneNow("House", true);
+  engine->createObject("Closer")->addComponent<Unloader>()->scene = "House";
+  engine->createObject("Late")->addComponent<Recorder>();
+  engine->log().clear();
+  engine->frame(1.0 / 60);  // the first frame: first runs, then a physics step
+  EXPECT_EQ(engine->sceneByName("House"), nullptr);
+  auto lines = log();
+  auto at = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) - lines.begin(); };
+  ASSERT_LT(at("Late.start"), static_cast<long>(lines.size()));
+  EXPECT_LT(at("Late.start"), at("Late.fixed"));
+  EXPECT_LT(at("Late.fixed"), static_cast<long>(lines.size()));
 }
 
 TEST_F(SceneTest, ReloadedSceneRegistersItsNewSingleton) {
