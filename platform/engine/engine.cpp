@@ -85,6 +85,7 @@ void Engine::frame(double dt) {
   clock_.frame = time_.frameCount_;
 
   applySceneChanges();
+  services_->pump();
 
   input_->beginFrame();
   physics_->processPointerEvents();

@@ -2,7 +2,8 @@
 // The running app: its scenes, objects, components and engine services, driven frame by frame.
 //
 // One frame, in order:
-//   1. scene changes requested earlier (loads, activations, unloads)
+//   1. scene changes requested earlier (loads, activations, unloads); then the platform
+//      services deliver their replies and events (HTTP replies, dialog buttons, tracker status)
 //   2. input: touches, keys and sensors of this frame; pointer events on colliders; UI events
 //   3. the physics steps due (fixed 0.02 s): fixedUpdate, then trigger enter and exit
 //   4. per-frame updates, then tweens and audio

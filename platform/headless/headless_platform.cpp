@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/headless/headless_services.hpp"
+
 namespace dolvik {
 
 HeadlessPlatform::HeadlessPlatform(const TypeRegistry& registry, Options options) : options_(std::move(options)) {
@@ -10,6 +12,7 @@ HeadlessPlatform::HeadlessPlatform(const TypeRegistry& registry, Options options
   cfg.assetsDir = options_.assetsDir;
   cfg.dataDir = options_.dataDir;
   engine_ = std::make_unique<Engine>(registry, cfg);
+  installHeadlessServices(*engine_, options_);
 }
 
 int HeadlessPlatform::framesFor(double seconds) const {

@@ -16,8 +16,8 @@ class TypeRegistry;
 class HeadlessPlatform {
  public:
   struct Options {
-    std::filesystem::path assetsDir;
-    std::filesystem::path dataDir;
+    std::filesystem::path assetsDir;  // StreamingAssets/ inside it is the streaming-assets folder
+    std::filesystem::path dataDir;    // everything the app keeps: preferences, credentials, gallery, files
     double frameSeconds = 1.0 / 60.0;
   };
 

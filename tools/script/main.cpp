@@ -7,6 +7,7 @@
 #include "app/app_types.hpp"
 #include "platform/reflection/type_info.hpp"
 #include "tools/script/runner.hpp"
+#include "tools/script/service_commands.hpp"
 
 namespace {
 
@@ -19,6 +20,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   dolvik::script::RunnerOptions options;
+  options.extensions.emplace_back(dolvik::script::installServiceCommands);
   if (const char* env = std::getenv("DOLVIK_ASSETS"); env && *env) {
     options.assetsDir = env;
   } else {

@@ -1,0 +1,14 @@
+#include "tools/script/service_commands.hpp"
+
+namespace dolvik::script {
+
+void installServiceCommands(Session& session) {
+  installStorageCommands(session);
+  installHttpCommands(session);
+  installFtpCommands(session);
+  installDeviceCommands(session);
+  installTrackingCommands(session);
+  installSpeechCommands(session);
+}
+
+}  // namespace dolvik::script
