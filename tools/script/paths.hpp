@@ -75,7 +75,8 @@ class PathEvaluator {
   void addState(std::string key, StateEntry entry) { states_[std::move(key)] = std::move(entry); }
   // Roots that a later service provides: reading them reports it as not available yet.
   void addUnavailableRoot(std::string root, std::string what) { unavailable_[std::move(root)] = std::move(what); }
-  // pref.KEY, text:"KEY", http:"PATH" are served by hooks that services install.
+  // pref.KEY, text:"KEY", http:"PATH" are served by hooks that services install. An absent
+  // preference reads as null; checks compare it as the zero of the type they ask for.
   std::function<Resolved(const std::string& key)> prefReader;
   std::function<void(const std::string& key, const Value& v)> prefWriter;
   std::function<Resolved(const std::string& key)> textReader;

@@ -243,6 +243,16 @@ void Session::expectPath(const Args& a) {
     hasPath |= !a[i].text.empty() && a[i].text[0] == '$' && a[i].kind == Token::Kind::Word;
   if (hasPath) shownExpected += " (" + expected.toString() + ")";
   const std::string what = pathText + " " + op + " " + shownExpected;
+  if (actual.found && actual.value.isNull() && p.root.kind == PathRoot::Kind::Pref) {
+    // An absent preference reads as the system reads it: the zero of the type asked for.
+    if (expected.kind() == Value::Kind::String) {
+      actual.value = Value(std::string());
+    } else if (expected.kind() == Value::Kind::Float) {
+      actual.value = Value(0.0);
+    } else if (expected.isNumber()) {
+      actual.value = Value(0);
+    }
+  }
   if (!actual.found) {
     // Only "!=" and "!in" can hold for a path that leads nowhere... and even they need a value.
     expectation(false, what, shownActual);
