@@ -10,6 +10,7 @@ void registerPlatformTypes(TypeRegistry& reg) {
   registerUITypes(reg);
   registerTweenTypes(reg);
   registerGestureTypes(reg);
+  registerTrackingTypes(reg);
 }
 
 }  // namespace dolvik

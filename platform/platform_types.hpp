@@ -12,6 +12,7 @@ void registerMediaTypes(TypeRegistry& reg);
 void registerUITypes(TypeRegistry& reg);
 void registerTweenTypes(TypeRegistry& reg);
 void registerGestureTypes(TypeRegistry& reg);
+void registerTrackingTypes(TypeRegistry& reg);  // the AR camera and marker target components
 
 // All of the above, in dependency order.
 void registerPlatformTypes(TypeRegistry& reg);

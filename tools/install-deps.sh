@@ -10,6 +10,11 @@ packages=(
   python3-pyftpdlib python3-openssl openssl ca-certificates
 )
 
+# `install-deps.sh fuzz` also installs clang and its fuzzing runtime.
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

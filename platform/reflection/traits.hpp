@@ -62,6 +62,7 @@ namespace detail {
 [[noreturn]] void conversionError(const std::string& expected, const Value& got);
 [[noreturn]] void jsonError(const std::string& expected, const Json& got);
 double jsonNumber(const Json& j, const char* what);
+void loadRecordFields(const TypeInfo& type, void* self, const Json& j, LoadContext& ctx);
 Vec4 jsonVector(const Json& j, int minN, int maxN, const char* what, int* count = nullptr);
 }  // namespace detail
 
@@ -375,7 +376,11 @@ struct TypeTraits<T> {
     if (r.type != &reg.get<T>() || !r.get()) throw ValueError("not a " + reg.get<T>().name);
     out = *static_cast<const T*>(r.get());
   }
-  static void fromJson(const Json& j, T& out, LoadContext& ctx);
+  static void fromJson(const Json& j, T& out, LoadContext& ctx) {
+    T tmp{};
+    detail::loadRecordFields(ctx.registry.template get<T>(), &tmp, j, ctx);
+    out = std::move(tmp);
+  }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -615,18 +620,6 @@ void registerRecord(TypeRegistry& reg, std::string name) {
   TypeInfo& info = reg.add(std::move(name), std::type_index(typeid(T)), TypeInfo::Category::Record);
   TypeBuilder<T> b(reg, info);
   T::reflect(b);
-}
-
-namespace detail {
-void loadRecordFields(const TypeInfo& type, void* self, const Json& j, LoadContext& ctx);
-}
-
-template <class T>
-requires ReflectedRecord<T>
-void TypeTraits<T>::fromJson(const Json& j, T& out, LoadContext& ctx) {
-  T tmp{};
-  detail::loadRecordFields(ctx.registry.get<T>(), &tmp, j, ctx);
-  out = std::move(tmp);
 }
 
 }  // namespace dolvik

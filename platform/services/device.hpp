@@ -21,6 +21,9 @@ class WifiService {
   virtual bool setEnabled(bool enabled) = 0;
 };
 
+// The runtime permission that recording from the microphone needs.
+inline constexpr const char* kMicrophonePermission = "android.permission.RECORD_AUDIO";
+
 class Permissions {
  public:
   virtual ~Permissions() = default;

@@ -36,6 +36,8 @@ class Settings {
   // the file and the key for a malformed file or value.
   using Environment = std::function<const char*(const char* name)>;
   static Settings load(const std::filesystem::path& file, const Environment& environment);
+  // The file's text alone (no environment); `source` names it in errors.
+  static Settings parse(std::string_view text, const std::string& source);
   static std::filesystem::path defaultFile(const Environment& environment);
 
  private:

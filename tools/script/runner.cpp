@@ -68,6 +68,9 @@ bool sameValue(const Value& a, const Value& b, double tol) {
   return false;
 }
 
+// Preferences that hold secrets: scripts may check them but the runner never prints them.
+bool isSecret(const Path& p) { return p.root.kind == PathRoot::Kind::Pref && p.root.name == "password"; }
+
 std::string join(const Args& a, std::size_t from, std::size_t to) {
   std::string s;
   for (std::size_t i = from; i < to && i < a.size(); ++i) {
@@ -219,7 +222,10 @@ void Session::expectPath(const Args& a) {
   Path p = parsePath(pathText);
   const std::string& op = word(a, 2);
   Resolved actual = paths_.read(p);
-  const std::string shownActual = actual.found ? actual.value.toString() : "nothing (" + actual.why + ")";
+  // A stored secret is compared, never shown.
+  const std::string shownActual = !actual.found  ? "nothing (" + actual.why + ")"
+                                  : isSecret(p) ? std::string("a hidden value")
+                                                : actual.value.toString();
 
   if (op == "exists" || op == "!exists") {
     if (a.size() != 3) throw ScriptError(op + " takes no value");
@@ -524,8 +530,11 @@ void Session::registerBuiltins() {
   });
   addCommand("print", [](Session& s, const Args& a) {
     need(a, 2, "print PATH");
-    Resolved r = s.paths().read(parsePath(a[1].text));
-    s.out() << a[1].text << " = " << (r.found ? r.value.toString() : "nothing (" + r.why + ")") << "\n";
+    Path p = parsePath(a[1].text);
+    Resolved r = s.paths().read(p);
+    s.out() << a[1].text << " = "
+            << (!r.found ? "nothing (" + r.why + ")" : isSecret(p) ? std::string("a hidden value") : r.value.toString())
+            << "\n";
   });
   addCommand("log", [](Session& s, const Args& a) {
     if (a.size() != 2 || word(a, 1) != "clear") throw ScriptError("usage: log clear");

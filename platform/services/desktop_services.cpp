@@ -1,0 +1,67 @@
+#include "platform/services/desktop_services.hpp"
+
+#include <cstdlib>
+
+#include "platform/engine/engine.hpp"
+#include "platform/headless/headless_services.hpp"
+#include "platform/services/curl_ftp.hpp"
+#include "platform/services/curl_http.hpp"
+#include "platform/services/desktop_files.hpp"
+#include "platform/services/desktop_url_opener.hpp"
+#include "platform/services/device.hpp"
+#include "platform/services/file_credentials.hpp"
+#include "platform/services/gallery_files.hpp"
+#include "platform/services/services.hpp"
+#include "platform/services/sqlite_preferences.hpp"
+
+namespace dolvik {
+
+void installDesktopServices(Engine& engine, const DesktopServiceOptions& options) {
+  Services& services = engine.services();
+  Settings::Environment env = options.environment;
+  if (!env) env = [](const char* name) { return std::getenv(name); };
+
+  // Stand-ins first; the real backends below take their places where they exist.
+  HeadlessPlatform::Options standIns;
+  standIns.assetsDir = options.assetsDir;
+  standIns.dataDir = options.dataDir;
+  installHeadlessDevice(engine, standIns);
+  installHeadlessTracking(engine, standIns);
+  installHeadlessSpeech(engine, standIns);
+
+  auto settings = std::make_shared<Settings>(Settings::load(Settings::defaultFile(env), env));
+  services.provide<Settings>(settings);
+
+  std::filesystem::create_directories(options.dataDir);
+  auto credentials = std::make_shared<FileCredentialStore>(options.dataDir / "credentials.json");
+  services.provide<CredentialStore>(credentials);
+  services.provide<FileCredentialStore>(credentials);
+  auto prefs = std::make_shared<SqlitePreferenceStore>(options.dataDir / "preferences.sqlite", credentials);
+  prefs->setErrorHook([&engine](const std::string& message) { engine.diagnose(message); });
+  services.provide<PreferenceStore>(prefs);
+  services.provide<SqlitePreferenceStore>(prefs);
+
+  services.provide<SystemInfo>(std::make_shared<SystemInfo>(readLinuxSystemInfo(env)));
+
+  DesktopFileAccess::Options files;
+  files.streamingAssets = options.assetsDir / "StreamingAssets";
+  files.persistentData = options.dataDir / "persistent";
+  files.dataPath = options.assetsDir.string();
+  DesktopFileAccess::provide(services, std::make_shared<DesktopFileAccess>(std::move(files)));
+
+  installCurlHttp(services, settings->httpTimeoutSeconds());
+  installCurlFtp(services, settings->ftpAllowPlain());
+
+  std::filesystem::path pictures = options.picturesDir;
+  if (pictures.empty()) {
+    if (auto folder = FileGallery::defaultFolder()) pictures = *folder;
+  }
+  if (!pictures.empty()) {
+    auto gallery = std::make_shared<FileGallery>(pictures);
+    services.provide<Gallery>(gallery);
+    services.provide<FileGallery>(gallery);
+  }
+  provideDesktopUrlOpener(services);
+}
+
+}  // namespace dolvik

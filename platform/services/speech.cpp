@@ -1,0 +1,132 @@
+#include "platform/services/speech.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/engine.hpp"
+#include "platform/scene/component.hpp"
+
+namespace dolvik {
+
+std::string joinSpeechAlternatives(const std::vector<std::string>& alternatives) {
+  std::string out;
+  for (std::size_t i = 0; i < alternatives.size(); ++i) {
+    if (i > 0) out += kSpeechAlternativesSeparator;
+    out += alternatives[i];
+  }
+  return out;
+}
+
+std::vector<std::string> splitSpeechAlternatives(std::string_view text) {
+  std::vector<std::string> out;
+  if (text.empty()) return out;
+  for (;;) {
+    std::size_t at = text.find(kSpeechAlternativesSeparator);
+    out.emplace_back(text.substr(0, at));
+    if (at == std::string_view::npos) return out;
+    text.remove_prefix(at + kSpeechAlternativesSeparator.size());
+  }
+}
+
+// ---------------------------------------------------------------- callbacks by name
+
+void SpeechCallbacks::bind(std::string objectName) {
+  std::lock_guard lock(mutex_);
+  object_ = std::move(objectName);
+  queue_.clear();
+  ++binding_;
+}
+
+void SpeechCallbacks::unbind() {
+  std::lock_guard lock(mutex_);
+  object_.clear();
+  queue_.clear();
+  ++binding_;
+}
+
+std::string SpeechCallbacks::boundObject() const {
+  std::lock_guard lock(mutex_);
+  return object_;
+}
+
+bool SpeechCallbacks::bound() const {
+  std::lock_guard lock(mutex_);
+  return !object_.empty();
+}
+
+bool SpeechCallbacks::post(std::string message, std::string argument) {
+  std::lock_guard lock(mutex_);
+  if (object_.empty()) return false;
+  queue_.emplace_back(std::move(message), std::move(argument));
+  return true;
+}
+
+void SpeechCallbacks::deliver(Engine& engine) {
+  // What a callback posts waits for the next delivery, so that an app restarting listening
+  // after each error cannot loop here; a callback that releases or rebinds drops the rest.
+  std::deque<std::pair<std::string, std::string>> due;
+  std::string name;
+  std::uint64_t binding = 0;
+  {
+    std::lock_guard lock(mutex_);
+    due.swap(queue_);
+    name = object_;
+    binding = binding_;
+  }
+  for (auto& [message, argument] : due) {
+    {
+      std::lock_guard lock(mutex_);
+      if (binding_ != binding) return;
+    }
+    if (SceneObject* target = engine.find(name)) engine.sendMessage(*target, message, Value(std::move(argument)));
+  }
+}
+
+// ---------------------------------------------------------------- transcription replies
+
+std::vector<TranscriptAlternative> parseTranscription(std::string_view json) {
+  std::vector<TranscriptAlternative> out;
+  nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return out;
+  auto results = j.find("results");
+  if (results == j.end() || !results->is_array() || results->empty() || !(*results)[0].is_object()) return out;
+  const auto& first = (*results)[0];
+  auto alts = first.find("alternatives");
+  if (alts == first.end() || !alts->is_array()) return out;
+  for (const auto& a : *alts) {
+    if (!a.is_object()) continue;
+    auto t = a.find("transcript");
+    if (t == a.end() || !t->is_string()) continue;
+    TranscriptAlternative alt;
+    alt.transcript = t->get<std::string>();
+    if (auto c = a.find("confidence"); c != a.end() && c->is_number()) alt.confidence = c->get<double>();
+    out.push_back(std::move(alt));
+  }
+  return out;
+}
+
+CloudSpeechToText::HandlerId CloudSpeechToText::onTranscription(Component& owner, Handler handler) {
+  HandlerId id = nextId_++;
+  handlers_.push_back({id, Ref<Component>(&owner), std::make_shared<Handler>(std::move(handler))});
+  return id;
+}
+
+bool CloudSpeechToText::removeHandler(HandlerId id) {
+  return std::erase_if(handlers_, [id](const Entry& e) { return e.id == id; }) > 0;
+}
+
+void CloudSpeechToText::deliverTranscription(const std::string& json) {
+  std::erase_if(handlers_, [](const Entry& e) { return !e.owner; });
+  const std::vector<Entry> snapshot = handlers_;
+  for (const Entry& e : snapshot) {
+    Component* owner = e.owner.get();
+    bool registered = std::any_of(handlers_.begin(), handlers_.end(), [&e](const Entry& x) { return x.id == e.id; });
+    if (!owner || !registered) continue;
+    try {
+      (*e.fn)(json);
+    } catch (const std::exception& ex) {
+      owner->engine().diagnose("transcription handler of \"" + owner->object().name() + "\" threw: " + ex.what());
+    }
+  }
+}
+
+}  // namespace dolvik
