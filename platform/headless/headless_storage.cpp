@@ -40,14 +40,7 @@ void installHeadlessStorage(Engine& engine, const HeadlessPlatform::Options& opt
 
   // Real files in the run's data folder, so that a scenario exercises the same storage code
   // as the app.
-  auto credentials = std::make_shared<FileCredentialStore>(options.dataDir / "credentials.json");
-  services.provide<CredentialStore>(credentials);
-  services.provide<FileCredentialStore>(credentials);
-
-  auto prefs = std::make_shared<SqlitePreferenceStore>(options.dataDir / "preferences.sqlite", credentials);
-  prefs->setErrorHook([&engine](const std::string& message) { engine.diagnose(message); });
-  services.provide<PreferenceStore>(prefs);
-  services.provide<SqlitePreferenceStore>(prefs);
+  provideFileStorage(engine, options.dataDir);
 
   auto settings = std::make_shared<Settings>();
   setScenarioDefaults(*settings);

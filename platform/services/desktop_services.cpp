@@ -9,7 +9,6 @@
 #include "platform/services/desktop_files.hpp"
 #include "platform/services/desktop_url_opener.hpp"
 #include "platform/services/device.hpp"
-#include "platform/services/file_credentials.hpp"
 #include "platform/services/gallery_files.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/sqlite_preferences.hpp"
@@ -33,13 +32,7 @@ void installDesktopServices(Engine& engine, const DesktopServiceOptions& options
   services.provide<Settings>(settings);
 
   std::filesystem::create_directories(options.dataDir);
-  auto credentials = std::make_shared<FileCredentialStore>(options.dataDir / "credentials.json");
-  services.provide<CredentialStore>(credentials);
-  services.provide<FileCredentialStore>(credentials);
-  auto prefs = std::make_shared<SqlitePreferenceStore>(options.dataDir / "preferences.sqlite", credentials);
-  prefs->setErrorHook([&engine](const std::string& message) { engine.diagnose(message); });
-  services.provide<PreferenceStore>(prefs);
-  services.provide<SqlitePreferenceStore>(prefs);
+  provideFileStorage(engine, options.dataDir);
 
   services.provide<SystemInfo>(std::make_shared<SystemInfo>(readLinuxSystemInfo(env)));
 

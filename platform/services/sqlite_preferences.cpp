@@ -7,6 +7,10 @@
 #include <system_error>
 #include <type_traits>
 
+#include "platform/engine/engine.hpp"
+#include "platform/services/file_credentials.hpp"
+#include "platform/services/services.hpp"
+
 namespace dolvik {
 
 namespace {
@@ -235,6 +239,18 @@ bool SqlitePreferenceStore::store(std::string_view key, Stored value) {
     values_.emplace(std::string(key), std::move(value));
   }
   return true;
+}
+
+std::shared_ptr<SqlitePreferenceStore> provideFileStorage(Engine& engine, const std::filesystem::path& dataDir) {
+  Services& services = engine.services();
+  auto credentials = std::make_shared<FileCredentialStore>(dataDir / "credentials.json");
+  services.provide<CredentialStore>(credentials);
+  services.provide<FileCredentialStore>(credentials);
+  auto prefs = std::make_shared<SqlitePreferenceStore>(dataDir / "preferences.sqlite", credentials);
+  prefs->setErrorHook([&engine](const std::string& message) { engine.diagnose(message); });
+  services.provide<PreferenceStore>(prefs);
+  services.provide<SqlitePreferenceStore>(prefs);
+  return prefs;
 }
 
 }  // namespace dolvik

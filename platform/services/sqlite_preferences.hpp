@@ -36,6 +36,8 @@ struct sqlite3_stmt;
 
 namespace dolvik {
 
+class Engine;
+
 class PreferenceStoreError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -91,5 +93,10 @@ class SqlitePreferenceStore final : public PreferenceStore {
   std::unordered_map<std::string, Stored, Hash, std::equal_to<>> values_;
   ErrorHook onError_;
 };
+
+// Provides the credential file and the preference store of a data folder (credentials.json
+// and preferences.sqlite) under their interfaces and their own types; write failures go to
+// the engine's diagnostics. Throws when either file cannot be used.
+std::shared_ptr<SqlitePreferenceStore> provideFileStorage(Engine& engine, const std::filesystem::path& dataDir);
 
 }  // namespace dolvik
