@@ -4,7 +4,19 @@
 
 namespace dolvik::app {
 
-void registerAppTypes(TypeRegistry& /*reg*/) {}
+void registerShellTypes(TypeRegistry& reg);      // app/shell
+void registerCatalogueTypes(TypeRegistry& reg);  // app/catalogue
+void registerStagingTypes(TypeRegistry& reg);    // app/staging
+void registerSurroundTypes(TypeRegistry& reg);   // app/surround
+void registerHouseTypes(TypeRegistry& reg);      // app/house
+
+void registerAppTypes(TypeRegistry& reg) {
+  registerShellTypes(reg);
+  registerCatalogueTypes(reg);
+  registerSurroundTypes(reg);
+  registerHouseTypes(reg);
+  registerStagingTypes(reg);
+}
 
 void registerAllTypes(TypeRegistry& reg) {
   registerPlatformTypes(reg);
