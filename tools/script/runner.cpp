@@ -11,6 +11,8 @@
 #include "platform/reflection/type_info.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/render/material.hpp"
+#include "platform/ui/ui_components.hpp"
+#include "platform/ui/ui_layout.hpp"
 #include "platform/scene/component.hpp"
 
 namespace dolvik::script {
@@ -535,6 +537,30 @@ void Session::registerBuiltins() {
     s.out() << a[1].text << " = "
             << (!r.found ? "nothing (" + r.why + ")" : isSecret(p) ? std::string("a hidden value") : r.value.toString())
             << "\n";
+  });
+  // What the user would see: the loaded scenes, or the buttons on screen (active, on an
+  // enabled canvas, not faded out by a group), by object name in hierarchy order.
+  addCommand("show", [](Session& s, const Args& a) {
+    need(a, 2, "show scenes|buttons");
+    const std::string& what = word(a, 1);
+    std::string list;
+    auto add = [&](const std::string& item) { list += (list.empty() ? "" : ", ") + item; };
+    if (what == "scenes") {
+      for (Scene* sc : s.engine().loadedScenes()) add(sc->name());
+    } else if (what == "buttons") {
+      s.engine().forEachObject([&](SceneObject& o) {
+        if (!o.activeInHierarchy()) return;
+        for (Button* b : o.getComponents<Button>()) {
+          if (!b->isActiveAndEnabled()) continue;
+          Canvas* canvas = rootCanvasOf(o);
+          if (!canvas || !canvas->isActiveAndEnabled() || groupStateOf(o).alpha <= 0.0f) continue;
+          add(o.name());
+        }
+      });
+    } else {
+      throw ScriptError("usage: show scenes|buttons");
+    }
+    s.out() << what << " = " << (list.empty() ? "none" : list) << "\n";
   });
   addCommand("log", [](Session& s, const Args& a) {
     if (a.size() != 2 || word(a, 1) != "clear") throw ScriptError("usage: log clear");
