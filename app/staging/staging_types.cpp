@@ -1,7 +1,22 @@
+#include "app/staging/control_object.hpp"
+#include "app/staging/fpv_gyro_accel_script.hpp"
+#include "app/staging/halvane_ghost_mode.hpp"
+#include "app/staging/image_target_trackable_event_handler_dolvik.hpp"
+#include "app/staging/scene_manager_catalogue_ar.hpp"
+#include "app/staging/tap_handler.hpp"
+#include "app/staging/user_gyro_position.hpp"
 #include "platform/reflection/traits.hpp"
 
 namespace dolvik::app {
 
-void registerStagingTypes(TypeRegistry& /*reg*/) {}
+void registerStagingTypes(TypeRegistry& reg) {
+  registerComponent<ImageTargetTrackableEventHandlerDolvik>(reg, "ImageTargetTrackableEventHandlerDolvik");
+  registerComponent<ControlObject>(reg, "ControlObject");
+  registerComponent<Halvane_GhostMode>(reg, "Halvane_GhostMode");
+  registerComponent<FPV_GyroAccelScript>(reg, "FPV_GyroAccelScript");
+  registerComponent<UserGyroPosition>(reg, "UserGyroPosition");
+  registerComponent<TapHandler>(reg, "TapHandler");
+  registerComponent<SceneManagerCatalogueAR>(reg, "SceneManagerCatalogueAR");
+}
 
 }  // namespace dolvik::app
