@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "support/script_session.hpp"
+
+#include <gtest/gtest.h>
 
 namespace dolvik {
 namespace {
