@@ -204,6 +204,8 @@ void TaskScheduler::runTaskPhase() {
     }
     if (ready) {
       st->wait = WaitKind::None;
+      // The predicate may refer to the task's locals: release it while they still live.
+      st->until = nullptr;
       resume(st);
     }
   }

@@ -19,6 +19,9 @@
 // - endOfFrame(): in the end-of-frame phase of the current frame when that phase has not run
 //   yet, otherwise in the next frame's.
 // - waitUntil(pred): in the task phase of the first later frame in which pred() holds.
+//   Capture only references or raw pointers to the task's locals: GCC 12 may destroy the
+//   temporaries of a co_await expression twice, so an owning capture (a shared_ptr) would
+//   be released once too often.
 // - co_await someTask: the sub-task starts at once; when it finishes, the caller resumes
 //   immediately, in the same phase.
 // A task belongs to its component: it ends when the component's scene object is destroyed or
