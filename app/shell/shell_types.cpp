@@ -2,6 +2,7 @@
 #include "app/shell/navigation.hpp"
 #include "app/shell/replace_content_path.hpp"
 #include "app/shell/scene_loaders.hpp"
+#include "app/shell/traductions.hpp"
 #include "platform/reflection/traits.hpp"
 
 namespace dolvik::app {
@@ -15,6 +16,9 @@ void registerShellTypes(TypeRegistry& reg) {
   registerComponent<MenuFirstScreen>(reg, "MenuFirstScreen");
   registerComponent<ChangeNavigationProPublic>(reg, "ChangeNavigationProPublic");
   registerComponent<SceneManagerNav>(reg, "SceneManagerNav");
+  registerComponent<Traductions>(reg, "Traductions");
+  registerComponent<TraductionsMenuIntro>(reg, "TraductionsMenuIntro");
+  registerComponent<TraductionsMenuFirstuse>(reg, "TraductionsMenuFirstuse");
 }
 
 }  // namespace dolvik::app

@@ -1,8 +1,8 @@
 #pragma once
 // The deterministic headless platform: a simulated clock that moves only when asked, input
 // injected by the caller, and an engine with its data in a folder of the caller's choice.
-// Services (preferences, HTTP, dialogs, ...) are provided on engine().services() by whoever
-// sets the platform up.
+// It provides the deterministic stand-in of every service (headless_services.hpp) on
+// engine().services().
 
 #include <filesystem>
 #include <memory>

@@ -9,6 +9,7 @@ void installHeadlessServices(Engine& engine, const HeadlessPlatform::Options& op
   installHeadlessDevice(engine, options);
   installHeadlessTracking(engine, options);
   installHeadlessSpeech(engine, options);
+  installHeadlessText(engine, options);
 }
 
 }  // namespace dolvik

@@ -18,5 +18,6 @@ void installHeadlessFtp(Engine& engine, const HeadlessPlatform::Options& options
 void installHeadlessDevice(Engine& engine, const HeadlessPlatform::Options& options);  // gallery, dialogs, shares, picker, URL opener, Wi-Fi, permissions
 void installHeadlessTracking(Engine& engine, const HeadlessPlatform::Options& options);
 void installHeadlessSpeech(Engine& engine, const HeadlessPlatform::Options& options);
+void installHeadlessText(Engine& engine, const HeadlessPlatform::Options& options);  // the text lookup over the assets' text table
 
 }  // namespace dolvik

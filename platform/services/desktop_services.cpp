@@ -12,6 +12,7 @@
 #include "platform/services/gallery_files.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/sqlite_preferences.hpp"
+#include "platform/services/text_table.hpp"
 
 namespace dolvik {
 
@@ -27,6 +28,7 @@ void installDesktopServices(Engine& engine, const DesktopServiceOptions& options
   installHeadlessDevice(engine, standIns);
   installHeadlessTracking(engine, standIns);
   installHeadlessSpeech(engine, standIns);
+  installTextTable(engine, options.assetsDir);
 
   auto settings = std::make_shared<Settings>(Settings::load(Settings::defaultFile(env), env));
   services.provide<Settings>(settings);

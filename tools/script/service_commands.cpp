@@ -9,6 +9,7 @@ void installServiceCommands(Session& session) {
   installDeviceCommands(session);
   installTrackingCommands(session);
   installSpeechCommands(session);
+  installTextCommands(session);
 }
 
 }  // namespace dolvik::script

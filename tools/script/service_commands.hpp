@@ -14,5 +14,6 @@ void installFtpCommands(Session& session);       // ftp fail, expect upload ...,
 void installDeviceCommands(Session& session);    // dialog, picker, system wifi/gallery/..., expect dialog/toast/url/gallery/share
 void installTrackingCommands(Session& session);  // ar, system torch/autofocus/marker-tracker, ar.*, device.torch/...
 void installSpeechCommands(Session& session);    // speech, system speech/microphone-permission
+void installTextCommands(Session& session);      // app.language, text:"KEY"
 
 }  // namespace dolvik::script
