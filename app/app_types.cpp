@@ -5,17 +5,21 @@
 namespace dolvik::app {
 
 void registerShellTypes(TypeRegistry& reg);      // app/shell
+void registerAccountTypes(TypeRegistry& reg);    // app/account
 void registerCatalogueTypes(TypeRegistry& reg);  // app/catalogue
 void registerStagingTypes(TypeRegistry& reg);    // app/staging
 void registerSurroundTypes(TypeRegistry& reg);   // app/surround
 void registerHouseTypes(TypeRegistry& reg);      // app/house
+void registerPhotoTypes(TypeRegistry& reg);      // app/photo
 
 void registerAppTypes(TypeRegistry& reg) {
   registerShellTypes(reg);
+  registerAccountTypes(reg);
   registerCatalogueTypes(reg);
   registerSurroundTypes(reg);
   registerHouseTypes(reg);
   registerStagingTypes(reg);
+  registerPhotoTypes(reg);
 }
 
 void registerAllTypes(TypeRegistry& reg) {

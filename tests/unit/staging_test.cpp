@@ -54,16 +54,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, OrbitAngleRule,
 
 // ---------------------------------------------------------------- the main scene
 
-// The app's two scenes of this subsystem, on a copy of the assets with a marker dataset, so that
-// the tests do not depend on the rest of the asset folder.
+// The main scene on a copy of the app's assets whose marker dataset is the small test fixture.
 class MainScene : public ::testing::Test {
  protected:
   MainScene() {
     registerAllTypes(reg);
     const std::filesystem::path src(DOLVIK_SOURCE_DIR);
-    for (const char* f : {"build.json", "02_HALVANE_Dolvik.json", "InterieurHouse01OptimizedFinal.json"}) {
-      assets.write(std::string("scenes/") + f, read(src / "assets/scenes" / f));
-    }
+    std::filesystem::copy(src / "assets", assets.path(), std::filesystem::copy_options::recursive);
     const auto fixtures = src / "tests/scenarios/engine/assets/StreamingAssets";
     assets.write("StreamingAssets/Markers/Dolvik.xml", read(fixtures / "Dolvik.xml"));
     assets.write("StreamingAssets/Markers/Dolvik.dat", read(fixtures / "Dolvik.dat"));

@@ -1,0 +1,12 @@
+#include "app/account/account_manager_sorbanel.hpp"
+#include "app/account/quick_check.hpp"
+#include "platform/reflection/traits.hpp"
+
+namespace dolvik::app {
+
+void registerAccountTypes(TypeRegistry& reg) {
+  registerComponent<AccountManagerSorbanel>(reg, "AccountManagerSorbanel");
+  registerComponent<QuickCheck>(reg, "QuickCheck");
+}
+
+}  // namespace dolvik::app
