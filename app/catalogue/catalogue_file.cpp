@@ -15,26 +15,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Lets a record's fields load their assets; a catalogue refers to no scene object.
-class CatalogueContext : public LoadContext {
- public:
-  explicit CatalogueContext(Engine& e) : LoadContext(e.registry()), engine_(e) {}
-
-  SceneObject* resolveObject(std::string_view) override {
-    throw ValueError("the catalogue cannot refer to scene objects");
-  }
-  Component* resolveComponent(std::string_view, const TypeInfo&) override {
-    throw ValueError("the catalogue cannot refer to components");
-  }
-  std::shared_ptr<Asset> loadAsset(std::string_view path, std::type_index kind) override {
-    auto a = engine_.assets().load(path, kind);
-    if (!a) throw ValueError("missing asset \"" + std::string(path) + "\"");
-    return a;
-  }
-
- private:
-  Engine& engine_;
-};
 
 // The number of variant buttons on the placement screen.
 constexpr std::size_t kMaxVariants = 11;
@@ -54,7 +34,7 @@ std::vector<std::string> readNameList(const Json& j, std::string_view listName) 
 }
 
 // Loads one record, checks it on its own and stores its description lines.
-Models readRecord(const Json& rj, Gamme group, std::size_t index, const std::string& where, CatalogueContext& ctx,
+Models readRecord(const Json& rj, Gamme group, std::size_t index, const std::string& where, AssetFileContext& ctx,
                   const TypeInfo& type, CatalogueData& out) {
   auto fail = [&](const std::string& what) { throw ValueError(where + ": " + what); };
   if (!rj.is_object()) fail("expected a record (an object with the fields of Models)");
@@ -129,7 +109,7 @@ CatalogueData readCatalogue(const Json& file, Engine& engine) {
     out.deletionLists[d] = readNameList(*it, kDeletionListNames[d]);
   }
 
-  CatalogueContext ctx(engine);
+  AssetFileContext ctx(engine, "the catalogue");
   const TypeInfo& type = engine.registry().get<Models>();
   for (Gamme group : kAllGammes) {
     const auto g = static_cast<std::size_t>(group);

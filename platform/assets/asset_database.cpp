@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/core/value.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace dolvik {
 
@@ -99,6 +100,23 @@ std::size_t AssetDatabase::unloadUnused() {
     }
   }
   return n;
+}
+
+AssetFileContext::AssetFileContext(Engine& engine, std::string what)
+    : LoadContext(engine.registry()), engine_(engine), what_(std::move(what)) {}
+
+SceneObject* AssetFileContext::resolveObject(std::string_view) {
+  throw ValueError(what_ + " cannot refer to scene objects");
+}
+
+Component* AssetFileContext::resolveComponent(std::string_view, const TypeInfo&) {
+  throw ValueError(what_ + " cannot refer to components");
+}
+
+std::shared_ptr<Asset> AssetFileContext::loadAsset(std::string_view path, std::type_index kind) {
+  auto a = engine_.assets().load(path, kind);
+  if (!a) throw ValueError("missing asset \"" + std::string(path) + "\"");
+  return a;
 }
 
 }  // namespace dolvik

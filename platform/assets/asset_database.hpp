@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/assets/asset.hpp"
+#include "platform/reflection/load_context.hpp"
 
 namespace dolvik {
 
@@ -71,6 +72,21 @@ class AssetDatabase {
   std::filesystem::path canonicalRoot_;
   std::unordered_map<std::type_index, Kind> kinds_;
   std::unordered_map<std::string, std::shared_ptr<Asset>> cache_;  // kind name + '\n' + path
+};
+
+// Reading a data file that names assets but no scene object (a material, the catalogue):
+// references to objects or components fail with "<what> cannot refer to ...", and a missing
+// asset is an error.
+class AssetFileContext : public LoadContext {
+ public:
+  AssetFileContext(Engine& engine, std::string what);
+  SceneObject* resolveObject(std::string_view path) override;
+  Component* resolveComponent(std::string_view path, const TypeInfo& wanted) override;
+  std::shared_ptr<Asset> loadAsset(std::string_view path, std::type_index kind) override;
+
+ private:
+  Engine& engine_;
+  std::string what_;
 };
 
 }  // namespace dolvik

@@ -165,25 +165,6 @@ void Material::reflect(TypeBuilder<Material>& t) {
 
 namespace {
 
-// Material files name other assets (textures) and nothing in a scene.
-class MaterialFileContext : public LoadContext {
- public:
-  MaterialFileContext(Engine& e, const TypeRegistry& reg) : LoadContext(reg), engine_(e) {}
-  SceneObject* resolveObject(std::string_view) override {
-    throw ValueError("a material cannot refer to scene objects");
-  }
-  Component* resolveComponent(std::string_view, const TypeInfo&) override {
-    throw ValueError("a material cannot refer to components");
-  }
-  std::shared_ptr<Asset> loadAsset(std::string_view path, std::type_index kind) override {
-    auto a = engine_.assets().load(path, kind);
-    if (!a) throw ValueError("missing asset \"" + std::string(path) + "\"");
-    return a;
-  }
-
- private:
-  Engine& engine_;
-};
 
 // Errors name the file and the key path: "<file>: floats._Glossiness: expected a number, ...".
 template <class V>
@@ -223,7 +204,7 @@ std::shared_ptr<Material> loadMaterialFile(const std::filesystem::path& file, En
   if (!j.is_object()) throw ValueError(where + ": a material file is a JSON object");
 
   auto m = std::make_shared<Material>();
-  MaterialFileContext ctx(engine, engine.registry());
+  AssetFileContext ctx(engine, "a material");
   for (const auto& [key, v] : j.items()) {
     if (key == "shader") {
       readValue(v, m->shader, ctx, where, key);
