@@ -207,7 +207,20 @@ void Slider::lateUpdate() {
 void InputField::setText(std::string t) {
   if (t == text_) return;
   text_ = std::move(t);
+  updateDisplay();
   onValueChanged.invoke(engine(), text_);
+}
+
+std::string InputField::displayText() const {
+  if (contentType != InputContentType::Password) return text_;
+  // One mask per character, not per byte: UTF-8 continuation bytes are 10xxxxxx.
+  std::size_t characters = 0;
+  for (unsigned char c : text_) characters += (c & 0xC0) != 0x80 ? 1 : 0;
+  return std::string(characters, '*');
+}
+
+void InputField::updateDisplay() {
+  if (Text* shown = textComponent.get()) shown->text = displayText();
 }
 
 bool InputField::isFocused() const { return engine().ui().focusedField() == this; }

@@ -213,23 +213,41 @@ class Slider : public Selectable {
 
 // A line of text the user edits. A tap focuses it; a press anywhere else, or EndEdit(), ends
 // the edit and reports it through onEndEdit. Disabling it drops the focus without a report.
+// What an input field's text shows: the text itself, or one mask character per character so
+// that a password is never on screen.
+enum class InputContentType { Standard, Password };
+
+template <>
+struct EnumNames<InputContentType> {
+  static constexpr std::array<std::string_view, 2> names{"standard", "password"};
+};
+
 class InputField : public Selectable {
  public:
   UIEvent<std::string> onValueChanged;
   UIEvent<std::string> onEndEdit;
+  Ref<Text> textComponent;  // where the field shows its text; none: it shows nothing
+  InputContentType contentType = InputContentType::Standard;
 
   [[nodiscard]] const std::string& text() const { return text_; }
   void setText(std::string t);  // reports a change through onValueChanged
-  void setTextWithoutNotify(std::string t) { text_ = std::move(t); }
+  void setTextWithoutNotify(std::string t) {
+    text_ = std::move(t);
+    updateDisplay();
+  }
+  // The text as the field shows it.
+  [[nodiscard]] std::string displayText() const;
   [[nodiscard]] bool isFocused() const;
   void activate();  // takes the focus, ending any other field's edit
   void endEdit();   // drops the focus and runs onEndEdit with the text
   void pointerClick() override { activate(); }
   void onDisable() override;
+  void awake() override { updateDisplay(); }
 
   static void reflect(TypeBuilder<InputField>& t);
 
  private:
+  void updateDisplay();
   std::string text_;
 };
 

@@ -125,7 +125,10 @@ void Slider::reflect(TypeBuilder<Slider>& t) {
 void InputField::reflect(TypeBuilder<InputField>& t) {
   t.base<Selectable>().property("text", &InputField::text, &InputField::setText);
   loadWithout<std::string>(t, &InputField::setTextWithoutNotify);
-  t.readOnly("onValueChanged", &InputField::onValueChanged)
+  t.field("textComponent", &InputField::textComponent)
+      .field("contentType", &InputField::contentType)
+      .property("displayText", &InputField::displayText)
+      .readOnly("onValueChanged", &InputField::onValueChanged)
       .readOnly("onEndEdit", &InputField::onEndEdit)
       .property("isFocused", &InputField::isFocused)
       .op("EndEdit", &InputField::endEdit)
