@@ -15,7 +15,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-
 // The number of variant buttons on the placement screen.
 constexpr std::size_t kMaxVariants = 11;
 

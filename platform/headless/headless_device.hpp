@@ -22,7 +22,6 @@
 
 namespace dolvik {
 
-
 // Inserts write PNG files (and their index) into a folder, so that a kept run leaves the
 // photos to look at; addresses are media-store ones ("content://media/external/images/media/N").
 class HeadlessGallery : public Gallery {

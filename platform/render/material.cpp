@@ -165,7 +165,6 @@ void Material::reflect(TypeBuilder<Material>& t) {
 
 namespace {
 
-
 // Errors name the file and the key path: "<file>: floats._Glossiness: expected a number, ...".
 template <class V>
 void readMap(const Json& j, std::map<std::string, V>& out, LoadContext& ctx, const std::string& where,

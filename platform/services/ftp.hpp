@@ -23,7 +23,7 @@ class FtpUpload {
   virtual void finish() = 0;
   // Gives up; the connection is closed.
   virtual void abort() = 0;
-  [[nodiscard]] virtual bool done() const = 0;    // finished, failed or aborted
+  [[nodiscard]] virtual bool done() const = 0;  // finished, failed or aborted
   [[nodiscard]] virtual bool failed() const = 0;
   [[nodiscard]] virtual std::string error() const = 0;
   [[nodiscard]] virtual std::uint64_t bytesSent() const = 0;  // acknowledged by the transport

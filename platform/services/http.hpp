@@ -43,7 +43,8 @@ class HttpClient {
  public:
   using Callback = std::function<void(const HttpReply&)>;
   virtual ~HttpClient() = default;
-  virtual std::shared_ptr<HttpRequest> postForm(const std::string& url, const FormFields& fields, Callback onDone = {}) = 0;
+  virtual std::shared_ptr<HttpRequest> postForm(const std::string& url, const FormFields& fields,
+                                                Callback onDone = {}) = 0;
   virtual std::shared_ptr<HttpRequest> get(const std::string& url, Callback onDone = {}) = 0;
 
   // "a=1&b=x%20y": UTF-8, every byte but unreserved ones percent-encoded, in the given order.

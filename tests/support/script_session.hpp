@@ -27,7 +27,9 @@ struct ScriptRun {
 };
 
 // The engine-only test scenes: "Stage", "Annex", "Panel" (see tests/scenarios/engine/assets).
-inline std::filesystem::path engineTestAssets() { return std::filesystem::path(DOLVIK_SOURCE_DIR) / "tests/scenarios/engine/assets"; }
+inline std::filesystem::path engineTestAssets() {
+  return std::filesystem::path(DOLVIK_SOURCE_DIR) / "tests/scenarios/engine/assets";
+}
 
 inline ScriptRun runScript(const std::vector<std::string>& lines,
                            const std::function<void(TypeRegistry&)>& registerTestTypes = {},

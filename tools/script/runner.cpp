@@ -11,9 +11,9 @@
 #include "platform/reflection/type_info.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/render/material.hpp"
+#include "platform/scene/component.hpp"
 #include "platform/ui/ui_components.hpp"
 #include "platform/ui/ui_layout.hpp"
-#include "platform/scene/component.hpp"
 
 namespace dolvik::script {
 
@@ -225,7 +225,7 @@ void Session::expectPath(const Args& a) {
   const std::string& op = word(a, 2);
   Resolved actual = paths_.read(p);
   // A stored secret is compared, never shown.
-  const std::string shownActual = !actual.found  ? "nothing (" + actual.why + ")"
+  const std::string shownActual = !actual.found ? "nothing (" + actual.why + ")"
                                   : isSecret(p) ? std::string("a hidden value")
                                                 : actual.value.toString();
 
@@ -535,7 +535,9 @@ void Session::registerBuiltins() {
     Path p = parsePath(a[1].text);
     Resolved r = s.paths().read(p);
     s.out() << a[1].text << " = "
-            << (!r.found ? "nothing (" + r.why + ")" : isSecret(p) ? std::string("a hidden value") : r.value.toString())
+            << (!r.found      ? "nothing (" + r.why + ")"
+                : isSecret(p) ? std::string("a hidden value")
+                              : r.value.toString())
             << "\n";
   });
   // What the user would see: the loaded scenes, or the buttons on screen (active, on an

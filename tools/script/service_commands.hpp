@@ -8,10 +8,11 @@ class Session;
 
 void installServiceCommands(Session& session);
 
-void installStorageCommands(Session& session);   // system language/platform/model/datapath, pref, setting, pref.KEY
-void installHttpCommands(Session& session);      // http ..., expect http ..., http:"PATH"
-void installFtpCommands(Session& session);       // ftp fail, expect upload ..., upload.*
-void installDeviceCommands(Session& session);    // dialog, picker, system wifi/gallery/..., expect dialog/toast/url/gallery/share
+void installStorageCommands(Session& session);  // system language/platform/model/datapath, pref, setting, pref.KEY
+void installHttpCommands(Session& session);     // http ..., expect http ..., http:"PATH"
+void installFtpCommands(Session& session);      // ftp fail, expect upload ..., upload.*
+void installDeviceCommands(
+    Session& session);  // dialog, picker, system wifi/gallery/..., expect dialog/toast/url/gallery/share
 void installTrackingCommands(Session& session);  // ar, system torch/autofocus/marker-tracker, ar.*, device.torch/...
 void installSpeechCommands(Session& session);    // speech, system speech/microphone-permission
 void installTextCommands(Session& session);      // app.language, text:"KEY"
