@@ -2,31 +2,23 @@
 // as the program a user runs (add-account reading the password from its standard input, serve
 // printing its port and stopping cleanly on SIGINT and SIGTERM).
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "support/child_process.hpp"
 #include "support/test_app.hpp"
 #include "tools/account_server/account_service.hpp"
 #include "tools/account_server/account_store.hpp"
 #include "tools/account_server/http_server.hpp"
 #include "tools/account_server/password_hash.hpp"
-
-extern char** environ;
 
 namespace dolvik::account_server {
 namespace {
@@ -34,11 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kFormType = "application/x-www-form-urlencoded";
-
-std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(AccountServerHttp, AnswersRealRequestsOnAFreeLoopbackPort) {
   test::TempDir dir;
@@ -117,67 +104,14 @@ TEST(AccountServerHttp, AnswersRealRequestsOnAFreeLoopbackPort) {
 
 // ---------------------------------------------------------------- the program
 
-struct Child {
-  pid_t pid = -1;
-  int in = -1;   // its standard input
-  int out = -1;  // its standard output
-};
+using test::Child;
+using test::readAll;
+using test::readFile;
+using test::readLine;
+using test::waitFor;
 
-// Starts the program with pipes on its standard input and output, and its standard error in a file.
 Child spawnServer(const std::vector<std::string>& args, const std::filesystem::path& errFile) {
-  int in[2], out[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> argv = {DOLVIK_ACCOUNT_SERVER_PROGRAM};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (auto& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  Child child;
-  if (::posix_spawn(&child.pid, cargv[0], &actions, nullptr, cargv.data(), environ) != 0) child.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(in[0]);
-  ::close(out[1]);
-  child.in = in[1];
-  child.out = out[0];
-  return child;
-}
-
-// Reads one line; the limit only keeps a broken server from hanging the run.
-std::optional<std::string> readLine(int fd, std::chrono::milliseconds limit = 10s) {
-  std::string line;
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) continue;
-    char c;
-    const ssize_t n = ::read(fd, &c, 1);
-    if (n <= 0) return std::nullopt;
-    if (c == '\n') return line;
-    line += c;
-  }
-  return std::nullopt;
-}
-
-std::string readAll(int fd) {
-  std::string all;
-  while (auto line = readLine(fd)) all += *line + "\n";
-  return all;
-}
-
-// The exit code, or 128 + the signal that ended it.
-int waitFor(Child& child) {
-  if (child.in >= 0) ::close(child.in);
-  child.in = -1;
-  int status = 0;
-  if (::waitpid(child.pid, &status, 0) != child.pid) return -1;
-  if (child.out >= 0) ::close(child.out);
-  child.out = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return test::spawn(DOLVIK_ACCOUNT_SERVER_PROGRAM, args, errFile);
 }
 
 TEST(AccountServerProgram, AddsAnAccountFromStandardInputAndServesItUntilSignalled) {

@@ -4,102 +4,29 @@
 // connection, and only the main scene's re-check reaches the server. The server's own log and
 // records confirm what each run sent.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "support/child_process.hpp"
 #include "support/test_app.hpp"
-
-extern char** environ;
 
 namespace dolvik {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Child {
-  pid_t pid = -1;
-  int in = -1;   // its standard input
-  int out = -1;  // its standard output
-};
-
-// Starts a program with pipes on its standard input and output, its standard error in a file.
-Child spawn(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& errFile) {
-  int in[2], out[2];
-  if (::pipe2(in, O_CLOEXEC) != 0) return {};
-  if (::pipe2(out, O_CLOEXEC) != 0) {
-    ::close(in[0]);
-    ::close(in[1]);
-    return {};
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> argv = {program};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (auto& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  Child child;
-  if (::posix_spawn(&child.pid, cargv[0], &actions, nullptr, cargv.data(), environ) != 0) child.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(in[0]);
-  ::close(out[1]);
-  child.in = in[1];
-  child.out = out[0];
-  return child;
-}
-
-void closeInput(Child& child) {
-  if (child.in >= 0) ::close(child.in);
-  child.in = -1;
-}
-
-// Up to a line end, or to the end of the output when `wholeOutput`. The limit only keeps a
-// broken program from hanging the run.
-std::string read(int fd, bool wholeOutput, std::chrono::milliseconds limit = 30s) {
-  std::string text;
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = ::read(fd, buffer, wholeOutput ? sizeof buffer : 1);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (!wholeOutput && text.back() == '\n') break;
-  }
-  return text;
-}
-
-// The exit code, or 128 + the signal that ended it.
-int waitFor(Child& child) {
-  closeInput(child);
-  int status = 0;
-  if (::waitpid(child.pid, &status, 0) != child.pid) return -1;
-  if (child.out >= 0) ::close(child.out);
-  child.out = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::Child;
+using test::closeInput;
+using test::readFile;
+using test::spawn;
+using test::waitFor;
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -133,7 +60,7 @@ class DemoSignIn : public ::testing::Test {
       ADD_FAILURE() << "could not write to " << program;
     }
     closeInput(child);
-    r.out = read(child.out, /*wholeOutput=*/true);
+    r.out = test::readAll(child.out);
     r.exitCode = waitFor(child);
     r.err = readFile(errFile);
     return r;
@@ -161,8 +88,8 @@ TEST_F(DemoSignIn, AFirstSignInThroughTheFormThenQuickConnectionOnTheSameDevice)
   server_ = spawn(DOLVIK_ACCOUNT_SERVER_PROGRAM, {"serve", "--db", db_, "--port", "0"}, dir_.path() / "serve.err");
   ASSERT_GT(server_.pid, 0);
   std::smatch m;
-  const std::string listening = read(server_.out, /*wholeOutput=*/false, 10s);
-  ASSERT_TRUE(std::regex_match(listening, m, std::regex("listening on (127\\.0\\.0\\.1:\\d+)\n"))) << listening;
+  const std::string listening = test::readLine(server_.out).value_or("");
+  ASSERT_TRUE(std::regex_match(listening, m, std::regex("listening on (127\\.0\\.0\\.1:\\d+)"))) << listening;
   url_ = "http://" + m[1].str();
 
   // A fresh device: the form, with the password from standard input, then the onboarding.

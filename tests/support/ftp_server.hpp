@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_app.hpp"
+
 extern char** environ;
 
 namespace dolvik::test {
@@ -71,11 +73,6 @@ inline bool makeCertificate(const fs::path& cert, const fs::path& key) {
   return runQuietly({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                      "-keyout", key.string(), "-out", cert.string(), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
                      "subjectAltName=IP:127.0.0.1"}) == 0;
-}
-
-inline std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The test server as a child process, with what it reports on its standard output.

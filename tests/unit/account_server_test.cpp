@@ -93,10 +93,7 @@ std::string appRangeOf(std::string_view reply) {
   return {};
 }
 
-std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::readFile;
 
 // The stored hash, read past the store's API, which never hands it out for listing.
 std::string storedHash(const std::filesystem::path& db, const std::string& username) {

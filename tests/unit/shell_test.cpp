@@ -37,10 +37,7 @@ using test::TempDir;
 
 std::filesystem::path appAssets() { return std::filesystem::path(DOLVIK_SOURCE_DIR) / "assets"; }
 
-std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::readFile;
 
 // Scenario lines in a fresh app with every app type, whose services the test can then inspect.
 class AppScript {

@@ -62,19 +62,12 @@ class MainScene : public ::testing::Test {
     const std::filesystem::path src(DOLVIK_SOURCE_DIR);
     std::filesystem::copy(src / "assets", assets.path(), std::filesystem::copy_options::recursive);
     const auto fixtures = src / "tests/scenarios/engine/assets/StreamingAssets";
-    assets.write("StreamingAssets/Markers/Dolvik.xml", read(fixtures / "Dolvik.xml"));
-    assets.write("StreamingAssets/Markers/Dolvik.dat", read(fixtures / "Dolvik.dat"));
+    assets.write("StreamingAssets/Markers/Dolvik.xml", test::readFile(fixtures / "Dolvik.xml"));
+    assets.write("StreamingAssets/Markers/Dolvik.dat", test::readFile(fixtures / "Dolvik.dat"));
     HeadlessPlatform::Options o;
     o.assetsDir = assets.path();
     o.dataDir = assets.path() / "data";
     platform = std::make_unique<HeadlessPlatform>(reg, o);
-  }
-
-  static std::string read(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
 
   Engine& engine() { return platform->engine(); }

@@ -39,10 +39,7 @@ namespace fs = std::filesystem;
 using test::TempDir;
 using Stored = SqlitePreferenceStore::Stored;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::readFile;
 
 void spit(const fs::path& p, const std::string& bytes) {
   fs::create_directories(p.parent_path());
@@ -63,7 +60,7 @@ bool contains(const std::string& haystack, const std::string& needle) {
 std::string bytesOfFolderExcept(const fs::path& folder, const fs::path& except) {
   std::string all;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    if (e.is_regular_file() && e.path() != except) all += slurp(e.path());
+    if (e.is_regular_file() && e.path() != except) all += readFile(e.path());
   }
   return all;
 }
@@ -214,7 +211,7 @@ TEST_F(StoragePreferences, ThePasswordLivesInTheCredentialStoreAlone) {
   std::string sqliteBytes = bytesOfFolderExcept(dir.path(), credentialFile());
   ASSERT_TRUE(contains(sqliteBytes, "control-value-in-sqlite"));
   EXPECT_FALSE(contains(sqliteBytes, secret));
-  EXPECT_TRUE(contains(slurp(credentialFile()), secret));
+  EXPECT_TRUE(contains(readFile(credentialFile()), secret));
   EXPECT_EQ(permissionsOf(credentialFile()), 0600u);
   for (const auto& e : errors) EXPECT_FALSE(contains(e, secret)) << e;
 
@@ -332,9 +329,9 @@ TEST_F(StorageCredentials, EachWriteReplacesTheFileWholeAndOwnerOnlyWhateverTheU
   const fs::path oldFile = dir.path() / "old-link";
   fs::create_hard_link(file(), oldFile);
   ASSERT_TRUE(store.set("password", "second-secret"));
-  EXPECT_TRUE(contains(slurp(oldFile), "first-secret"));
-  EXPECT_FALSE(contains(slurp(oldFile), "second-secret"));
-  EXPECT_TRUE(contains(slurp(file()), "second-secret"));
+  EXPECT_TRUE(contains(readFile(oldFile), "first-secret"));
+  EXPECT_FALSE(contains(readFile(oldFile), "second-secret"));
+  EXPECT_TRUE(contains(readFile(file()), "second-secret"));
   EXPECT_EQ(permissionsOf(file()), 0600u);
 
   std::vector<std::string> names;
