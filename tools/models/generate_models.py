@@ -27,6 +27,9 @@ import sys
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 ASSETS = REPO / "assets"
+
+sys.path.insert(0, str(REPO / "tools"))
+from generated_files import compact_json, sync  # noqa: E402
 CATALOGUE = ASSETS / "catalogue" / "Catalogue.json"
 MODELS = ASSETS / "models"
 SHOWROOM = ASSETS / "ModelsShowroom"
@@ -464,21 +467,8 @@ def material(colour, metallic, glossiness):
 # Output
 
 
-def dump(value, indent=0):
-    """JSON with anything short kept on one line, so that a node reads part by part."""
-    flat = json.dumps(value, ensure_ascii=False)
-    if len(flat) + indent <= 150 or not isinstance(value, (list, dict)) or not value:
-        return flat
-    pad = " " * (indent + 1)
-    if isinstance(value, list):
-        items = [pad + dump(v, indent + 1) for v in value]
-        return "[\n" + ",\n".join(items) + "\n" + " " * indent + "]"
-    items = [f"{pad}{json.dumps(k, ensure_ascii=False)}: {dump(v, indent + 1)}" for k, v in value.items()]
-    return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
-
-
 def as_json(data):
-    return (dump(data) + "\n").encode("utf-8")
+    return compact_json(data, width=150)
 
 
 def outputs():
@@ -517,19 +507,7 @@ def main():
     # is left over.
     left_over = sorted(p for folder in (MODELS, SHOWROOM) if folder.is_dir() for p in folder.glob("*.json")
                        if p not in files)
-    if args.check:
-        stale = [p for p, data in files.items() if not p.is_file() or p.read_bytes() != data]
-        for p in stale:
-            print(f"{p.relative_to(REPO)} is out of date; run {pathlib.Path(__file__).name}", file=sys.stderr)
-        for p in left_over:
-            print(f"{p.relative_to(REPO)} is no longer written; run {pathlib.Path(__file__).name}", file=sys.stderr)
-        return 1 if stale or left_over else 0
-    for p, data in files.items():
-        p.parent.mkdir(parents=True, exist_ok=True)
-        p.write_bytes(data)
-    for p in left_over:
-        p.unlink()
-    return 0
+    return sync(files, left_over, args.check, pathlib.Path(__file__).name)
 
 
 if __name__ == "__main__":
