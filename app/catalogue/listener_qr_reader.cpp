@@ -19,10 +19,6 @@ namespace {
 
 constexpr const char* kPhotoController = "SceneManagerManipulationPhoto";
 
-void show(const Ref<SceneObject>& obj, bool visible) {
-  if (SceneObject* o = obj.get()) o->setActive(visible);
-}
-
 }  // namespace
 
 void ListenerQRReader::awake() { claimSingleton(*this); }
@@ -34,8 +30,8 @@ InfoModels* ListenerQRReader::catalogue() {
 
 void ListenerQRReader::LoadModelPrefab(const std::string& gamme, int id, const std::string& nameModelToLoad) {
   engine().log().write("LoadModelPrefab");
-  show(groupBoutonMirel740, false);
-  show(groupBoutonMirel58, false);
+  setActiveIfPresent(groupBoutonMirel740, false);
+  setActiveIfPresent(groupBoutonMirel58, false);
 
   LoaderScriptObjectNew* loader = singletonOf<LoaderScriptObjectNew>(engine());
   if (loader) loader->LoadProduct(nameModelToLoad);
@@ -61,8 +57,8 @@ void ListenerQRReader::LoadModelPrefab(const std::string& gamme, int id, const s
     if (loader) loader->peletModel = record.isPeletModel;
 
     if (*group == Gamme::mirel) {
-      if (record.nameShort == "740" || record.nameShort == "740 P") show(groupBoutonMirel740, true);
-      if (record.nameShort == "58-3") show(groupBoutonMirel58, true);
+      if (record.nameShort == "740" || record.nameShort == "740 P") setActiveIfPresent(groupBoutonMirel740, true);
+      if (record.nameShort == "58-3") setActiveIfPresent(groupBoutonMirel58, true);
     }
   }
   finish();
@@ -91,10 +87,10 @@ void ListenerQRReader::finish() {
     logoCategory->sprite = logoSelectionImg;
     if (Image* bis = logoCategoryBis01.get()) bis->sprite = logoSelectionImg;
   }
-  show(boutonAir, showButtonAir);
-  show(boutonRaccords, showButtonRaccord);
-  show(boutonVarianteCouleur, showButtonColor);
-  show(boutonFoyerWallColor, showButtonFoyerWall);
+  setActiveIfPresent(boutonAir, showButtonAir);
+  setActiveIfPresent(boutonRaccords, showButtonRaccord);
+  setActiveIfPresent(boutonVarianteCouleur, showButtonColor);
+  setActiveIfPresent(boutonFoyerWallColor, showButtonFoyerWall);
   if (Text* reference = textReference.get()) {
     const auto kept = readNamed(namedSingleton(engine(), kPhotoController), "referenceProduit");
     reference->text = (kept && kept->kind() == Value::Kind::String) ? kept->asString() : referenceProduit_;

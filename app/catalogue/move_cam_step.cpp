@@ -32,11 +32,6 @@ constexpr double kGalleryDelay = 0.15;
 constexpr float kPunchAmount = 0.5f;
 constexpr float kPunchSeconds = 0.5f;
 
-// Scene references may be left empty in a scene file; every step skips what is not there.
-void show(const Ref<SceneObject>& obj, bool visible) {
-  if (SceneObject* o = obj.get()) o->setActive(visible);
-}
-
 template <class C>
 void enable(const Ref<C>& comp, bool enabled) {
   if (C* c = comp.get()) c->setEnabled(enabled);
@@ -98,7 +93,7 @@ void MoveCamStep::start() {
     }
     wireThumbnails(g);
   }
-  show(gestureInput, false);
+  setActiveIfPresent(gestureInput, false);
 }
 
 void MoveCamStep::wireThumbnails(int group) {
@@ -182,9 +177,9 @@ void MoveCamStep::showRecord(const Models& m) {
   adresseFicheWeb = m.adresseFicheWeb;
   adressePDF = m.adressePDF;
   adresseVueEclateePDF = m.adresseVueEclatePDF;
-  show(boutonFicheWeb, m.ficheWeb);
-  show(boutonFichePDF, !m.adressePDF.empty());
-  show(boutonFicheVueEclatePDF, !m.adresseVueEclatePDF.empty());
+  setActiveIfPresent(boutonFicheWeb, m.ficheWeb);
+  setActiveIfPresent(boutonFichePDF, !m.adressePDF.empty());
+  setActiveIfPresent(boutonFicheVueEclatePDF, !m.adresseVueEclatePDF.empty());
   nameModelPrefabToLoad = m.namePrefabInstallToLoad;
 }
 
@@ -216,12 +211,12 @@ void MoveCamStep::ViewGroupModel(const std::string& type) {
   const auto chosen = gammeOfKey(type);
   for (int g = 0; g < 4; ++g) {
     if (g == kKesta && !france) continue;
-    show(*groupUi(g).strip, chosen && static_cast<int>(*chosen) == g);
+    setActiveIfPresent(*groupUi(g).strip, chosen && static_cast<int>(*chosen) == g);
   }
   if (SceneObject* chooser = groupVignetteMarques.get(); chooser && chooser->activeSelf()) chooser->setActive(false);
   for (int g = 0; g < 4; ++g) {
     if (g == kKesta && !france) continue;
-    show(*groupUi(g).modelButton, chosen && static_cast<int>(*chosen) == g);
+    setActiveIfPresent(*groupUi(g).modelButton, chosen && static_cast<int>(*chosen) == g);
   }
   if (chosen && (*chosen != Gamme::kesta || france)) {
     if (Image* logo = logoModel.get()) logo->sprite = *groupUi(static_cast<int>(*chosen)).logo;
@@ -242,7 +237,7 @@ void MoveCamStep::ViewGroupModel(const std::string& type) {
       levelGroup = 0;
       if (!france) {
         vewGroupActuel = "dolvik";
-        show(boutonModelKesta, false);
+        setActiveIfPresent(boutonModelKesta, false);
       }
       break;
   }
@@ -335,8 +330,8 @@ void MoveCamStep::ChangeStepCam() {
   for (const Ref<Text>* copy : {&nameModelPublic, &infoModelClone, &infoModelClone2, &infoModelCloneVR}) {
     setText(*copy, name);
   }
-  show(allModelGallery, true);
-  show(gestureInput, true);
+  setActiveIfPresent(allModelGallery, true);
+  setActiveIfPresent(gestureInput, true);
 
   if (SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine());
       controller && controller->camviewInfo == "camPhoto") {
@@ -381,7 +376,7 @@ Task MoveCamStep::DelayLoadModel() {
 }
 
 void MoveCamStep::leaveForPlacement() {
-  show(groupModel, false);
+  setActiveIfPresent(groupModel, false);
   enable(canvasAR, true);
   enable(thisCanvas, false);
   refreshCameraMode();
@@ -403,7 +398,7 @@ Task MoveCamStep::DelayViewGallery() {
 }
 
 void MoveCamStep::showGallery() {
-  show(groupModel, true);
+  setActiveIfPresent(groupModel, true);
   activateObject(camGaleryA, true);
   activateObject(cam3D, false);
   enable(canvasAR, false);

@@ -10,11 +10,6 @@ namespace dolvik::app {
 
 namespace {
 
-// Scene references may be left empty in a scene file; every step skips what is not there.
-void show(const Ref<SceneObject>& obj, bool visible) {
-  if (SceneObject* o = obj.get()) o->setActive(visible);
-}
-
 void usable(const Ref<Button>& button, bool interactable) {
   if (Button* b = button.get()) b->interactable = interactable;
 }
@@ -59,31 +54,31 @@ void EcranFirstScreen::ChangeText() {
     return;
   }
   usable(boutonBack, levelText > 1);
-  show(Text00, false);
-  show(Text01, levelText == 1);
-  show(Text02, levelText == 2);
-  show(Text03, levelText == 3);
-  show(Text04, levelText == 4);
+  setActiveIfPresent(Text00, false);
+  setActiveIfPresent(Text01, levelText == 1);
+  setActiveIfPresent(Text02, levelText == 2);
+  setActiveIfPresent(Text03, levelText == 3);
+  setActiveIfPresent(Text04, levelText == 4);
 }
 
 void EcranFirstScreen::Nextscreen() {
-  show(boutonIgnorer01, true);
+  setActiveIfPresent(boutonIgnorer01, true);
   hideIntroTexts();
-  show(fleche, false);
+  setActiveIfPresent(fleche, false);
   // The menu's animation ends by sending "ShowPanel", which brings in the first step.
   if (Animator* anim = animMenu.get()) anim->setEnabled(true);
 }
 
 void EcranFirstScreen::hideIntroTexts() {
-  show(Text01, false);
-  show(Text02, false);
-  show(Text03, false);
-  show(Text04, false);
+  setActiveIfPresent(Text01, false);
+  setActiveIfPresent(Text02, false);
+  setActiveIfPresent(Text03, false);
+  setActiveIfPresent(Text04, false);
 }
 
 // ---------------------------------------------------------------- steps
 
-void EcranFirstScreen::ShowPanel() { show(panelStep01, true); }
+void EcranFirstScreen::ShowPanel() { setActiveIfPresent(panelStep01, true); }
 
 void EcranFirstScreen::ValidStep01() {
   const InputField* field = inputSociete.get();
@@ -109,19 +104,19 @@ void EcranFirstScreen::OnSlideChanged(float value) {
 
 void EcranFirstScreen::Step(std::int32_t number) {
   engine().log().write("number" + std::to_string(number));
-  show(panelStep01, number == 1);
-  show(panelStep02, number == 2);
-  show(panelStep03, number == 3);
-  show(boutonIgnorer01, number == 1);
-  show(boutonIgnorer02, number == 2);
-  show(boutonIgnorer03, number == 3);
+  setActiveIfPresent(panelStep01, number == 1);
+  setActiveIfPresent(panelStep02, number == 2);
+  setActiveIfPresent(panelStep03, number == 3);
+  setActiveIfPresent(boutonIgnorer01, number == 1);
+  setActiveIfPresent(boutonIgnorer02, number == 2);
+  setActiveIfPresent(boutonIgnorer03, number == 3);
   usable(boutonRond01, number > 0);
   usable(boutonRond02, number > 1);
   usable(boutonRond03, number > 2);
   if (number == 1 || number == 2) {
     if (Image* progress = image.get()) progress->sprite = number == 1 ? rond01 : rond02;
     hideIntroTexts();
-    show(fleche, false);
+    setActiveIfPresent(fleche, false);
   } else if (number == 3) {
     if (Image* progress = image.get()) progress->sprite = rond03;
   } else if (number == 4) {

@@ -7,28 +7,20 @@
 
 namespace dolvik::app {
 
-namespace {
-
-void show(const Ref<SceneObject>& obj, bool visible) {
-  if (obj) obj->setActive(visible);
-}
-
-}  // namespace
-
 void ChangeNavigationProPublic::start() {
   const std::int32_t pro = prefs(engine()).getInt(keys::pro);
   engine().log().write("pro" + std::to_string(pro));
   if (pro == 0) {
-    show(navPublic, true);
-    show(uiFirstPublic, true);
-    show(navPro, false);
-    show(uiFirstPro, false);
-    for (const auto& obj : hideGO) show(obj, false);
+    setActiveIfPresent(navPublic, true);
+    setActiveIfPresent(uiFirstPublic, true);
+    setActiveIfPresent(navPro, false);
+    setActiveIfPresent(uiFirstPro, false);
+    for (const auto& obj : hideGO) setActiveIfPresent(obj, false);
   } else if (pro == 1) {
-    show(navPro, true);
-    show(uiFirstPro, true);
-    show(navPublic, false);
-    show(uiFirstPublic, false);
+    setActiveIfPresent(navPro, true);
+    setActiveIfPresent(uiFirstPro, true);
+    setActiveIfPresent(navPublic, false);
+    setActiveIfPresent(uiFirstPublic, false);
   }
 }
 

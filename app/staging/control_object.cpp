@@ -20,10 +20,6 @@ constexpr float kGyroScaleTime = 0.5f;
 constexpr float kGyroLookTime = 1.0f;
 constexpr float kGyroLookDelay = 0.5f;
 
-void show(const Ref<SceneObject>& obj, bool visible) {
-  if (SceneObject* o = obj.get()) o->setActive(visible);
-}
-
 // A measurement grid is known by its flag only: whichever component carries a "banc" switch.
 void setGridBench(const Ref<Component>& grid, bool shown) {
   Component* c = grid.get();
@@ -54,7 +50,7 @@ void ControlObject::awake() {
 void ControlObject::start() { startTask("StartUp", StartUp()); }
 
 Task ControlObject::StartUp() {
-  if (cacherFoyerAuDemmarage) show(WallFoyer, false);
+  if (cacherFoyerAuDemmarage) setActiveIfPresent(WallFoyer, false);
   canRotate = camview == "camAR";
   if (DragToMove* drag = dragToMoveScript.get()) drag->dragPlaneCollider = dragColDown.get();
 
@@ -109,14 +105,14 @@ void ControlObject::ShowFoyerWallNow() {
   if (SceneObject* wall = WallFoyer.get(); wall && !wall->activeSelf()) wall->setActive(true);
 }
 
-void ControlObject::ShowWallFoyer(bool active) { show(WallFoyer, active); }
+void ControlObject::ShowWallFoyer(bool active) { setActiveIfPresent(WallFoyer, active); }
 
 // The bench button shows or hides the whole surround, benches and façade together.
-void ControlObject::ShowBanc(bool active) { show(WallFoyer, active); }
+void ControlObject::ShowBanc(bool active) { setActiveIfPresent(WallFoyer, active); }
 
 void ControlObject::showBenches(bool right, bool left) {
-  show(banc, right);
-  show(bancLeft, left);
+  setActiveIfPresent(banc, right);
+  setActiveIfPresent(bancLeft, left);
   setGridBench(grillePositionRight, right);
   setGridBench(grillePositionLeft, left);
 }

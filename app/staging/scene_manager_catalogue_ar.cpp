@@ -39,11 +39,6 @@ constexpr float kFieldOfView3D = 50.0f;
 constexpr float kReflection3D = 0.8f;
 constexpr double kQuitGuardSeconds = 2.0;
 
-// Scene references may be left empty in a scene file; every step skips what is not there.
-void show(const Ref<SceneObject>& obj, bool visible) {
-  if (SceneObject* o = obj.get()) o->setActive(visible);
-}
-
 void toggle(const Ref<SceneObject>& obj) {
   if (SceneObject* o = obj.get()) o->setActive(!o->activeSelf());
 }
@@ -80,7 +75,7 @@ void SceneManagerCatalogueAR::start() {
 }
 
 Task SceneManagerCatalogueAR::StartUp() {
-  show(canvasFondBlack, true);
+  setActiveIfPresent(canvasFondBlack, true);
   menuSlideActive = false;
   co_await wait(0.5);
   engine().app().activityIndicator = false;
@@ -90,7 +85,7 @@ Task SceneManagerCatalogueAR::StartUp() {
     if (auto* r = ar->getComponent<ArInitErrorReporter>()) r->setEnabled(false);
   }
   // The black screen covers the AR engine's start and stop; left up, it would hide the app.
-  show(canvasFondBlack, false);
+  setActiveIfPresent(canvasFondBlack, false);
 }
 
 // ---------------------------------------------------------------- helpers
@@ -186,19 +181,19 @@ void SceneManagerCatalogueAR::UpdateButton() {
   const bool photo = inMode("camPhoto");
   const bool camera = ar || gyro;
 
-  show(boutonTransform, gyro || photo);
-  show(groupfreezeButton, camera);
-  show(boutonPerspective, photo);
+  setActiveIfPresent(boutonTransform, gyro || photo);
+  setActiveIfPresent(groupfreezeButton, camera);
+  setActiveIfPresent(boutonPerspective, photo);
   if (view3D) {
-    show(panelARInfo, false);
-    show(buttonPanelButton, true);
+    setActiveIfPresent(panelARInfo, false);
+    setActiveIfPresent(buttonPanelButton, true);
   }
-  show(boutonOptions, ar || (gyro && imagefiger) || photo);
-  show(buttonMiseEnSituation, view3D);
+  setActiveIfPresent(boutonOptions, ar || (gyro && imagefiger) || photo);
+  setActiveIfPresent(buttonMiseEnSituation, view3D);
   enable(TapHandler, camera);
-  show(buttonCloseArView, camera);
-  show(boutonTorche, camera && !imagefiger);
-  show(buttonExtendTracking, ar);
+  setActiveIfPresent(buttonCloseArView, camera);
+  setActiveIfPresent(boutonTorche, camera && !imagefiger);
+  setActiveIfPresent(buttonExtendTracking, ar);
   enable(userGyroPosition, gyro);
   ActiveInputStart();
 }
@@ -216,9 +211,9 @@ void SceneManagerCatalogueAR::ActiveInputStart() {
 }
 
 void SceneManagerCatalogueAR::ButtonFigerUpdate() {
-  show(freezebutton, !imagefiger);
-  show(unfreezebutton, imagefiger);
-  show(boutonTorche, !imagefiger);
+  setActiveIfPresent(freezebutton, !imagefiger);
+  setActiveIfPresent(unfreezebutton, imagefiger);
+  setActiveIfPresent(boutonTorche, !imagefiger);
 }
 
 void SceneManagerCatalogueAR::UpdateCameraLayerNormal() {
@@ -286,17 +281,17 @@ void SceneManagerCatalogueAR::View3D() {
   toOrigin(World);
   if (auto* handler = imagetrackerscript.get()) handler->ShowModel();
 
-  show(panelButtonOptions, true);
+  setActiveIfPresent(panelButtonOptions, true);
   ResetCamOrbital();
 
-  show(mesureDisplay, false);
+  setActiveIfPresent(mesureDisplay, false);
   ResetLightingToMode3D();
 
   enable(planeMur, false);
   if (ControlObject* co = controlObjectUnderSpawn()) co->ResetPosition();
 
-  show(buttonPanelNormal, true);
-  show(buttonPanelOptionsAR, false);
+  setActiveIfPresent(buttonPanelNormal, true);
+  setActiveIfPresent(buttonPanelOptionsAR, false);
 
   UpdateCameraMode();
   if (Camera* c3 = camera3D.get()) c3->fieldOfView = kFieldOfView3D;
@@ -335,7 +330,7 @@ void SceneManagerCatalogueAR::ModePhotoBackground() {
     c3->cullingMask = seeNothingLayerMask;
     c3->clearFlags = ClearFlags::Depth;
   }
-  show(planeUserTouch, false);
+  setActiveIfPresent(planeUserTouch, false);
   UpdateButton();
   if (OrbitController* orbit = orbitScript.get()) {
     orbit->smoothMotion = false;
@@ -350,12 +345,12 @@ void SceneManagerCatalogueAR::ModePhotoBackgroundEtape2() {
 }
 
 void SceneManagerCatalogueAR::ModePhotoBackgroundEtape3() {
-  show(boutonGUIGlobal, true);
+  setActiveIfPresent(boutonGUIGlobal, true);
   setCameraMask(camera3D, generalLayerMask);
   toggle(mesureDisplay);
   UpdateButton();
-  show(panelPhotoTool, true);
-  show(buttonPanelNormal, false);
+  setActiveIfPresent(panelPhotoTool, true);
+  setActiveIfPresent(buttonPanelNormal, false);
 }
 
 // ---------------------------------------------------------------- AR engine
@@ -372,8 +367,8 @@ void SceneManagerCatalogueAR::PlayArEngine() {
     }
   }
   if (ControlObject* co = controlObjectUnderSpawn()) co->ResetPosition();
-  show(gridPositionMove, false);
-  show(gridPositionUser, false);
+  setActiveIfPresent(gridPositionMove, false);
+  setActiveIfPresent(gridPositionUser, false);
   imagefiger = false;
   ButtonFigerUpdate();
 }
@@ -414,7 +409,7 @@ void SceneManagerCatalogueAR::FigerVue(bool active) {
   if (!canFige) return;
   if (active) {
     const bool tracked = engine().statics().get<ImageTargetTrackableEventHandlerDolvik::Statics>().isBeingTracked;
-    if (inMode("camAR") && !tracked) show(panelARInfo, true);
+    if (inMode("camAR") && !tracked) setActiveIfPresent(panelARInfo, true);
     UnfreezeVideo();
   } else {
     canFige = false;
@@ -423,7 +418,7 @@ void SceneManagerCatalogueAR::FigerVue(bool active) {
 }
 
 Task SceneManagerCatalogueAR::DelayFigerVue() {
-  show(panelARInfo, false);
+  setActiveIfPresent(panelARInfo, false);
   co_await wait(0.1);
   FreezeVideo();
   canFige = true;
@@ -489,23 +484,23 @@ Task SceneManagerCatalogueAR::DelayCanQuit() {
 // ---------------------------------------------------------------- house tour
 
 void SceneManagerCatalogueAR::GoToHouseMode3D() {
-  show(boutonGUIGlobal, false);
-  show(canvasViewHouseMode3D, true);
+  setActiveIfPresent(boutonGUIGlobal, false);
+  setActiveIfPresent(canvasViewHouseMode3D, true);
   if (Camera* c3 = camera3D.get()) {
     c3->cullingMask = camSeeHouhe;
     c3->object().setActive(false);
     c3->clearFlags = ClearFlags::Sky;
   }
   if (NavManager* nav = navManagerHouse3D.get()) nav->NavChangeFor("ext");
-  show(camExtHouse3D, true);
-  show(boutonCamPointDeVueHouse, true);
+  setActiveIfPresent(camExtHouse3D, true);
+  setActiveIfPresent(boutonCamPointDeVueHouse, true);
   if (PanelHauteurPlafond* panel = mesurePlafond.get()) panel->UpdateForHouse3D();
   AddSceneSchalet();
 }
 
 void SceneManagerCatalogueAR::BackEditMode() {
-  show(boutonGUIGlobal, true);
-  show(canvasViewHouseMode3D, false);
+  setActiveIfPresent(boutonGUIGlobal, true);
+  setActiveIfPresent(canvasViewHouseMode3D, false);
   setCameraMask(camera3D, generalLayerMaskCam3D);
   for (const Ref<SceneObject>* obj : {&camFlyHouse3D, &camExtHouse3D, &camGyroHouse3D, &boutonCamPointDeVueHouse}) {
     if (SceneObject* o = obj->get(); o && o->activeSelf()) o->setActive(false);

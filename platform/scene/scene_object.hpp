@@ -144,6 +144,12 @@ class SceneObject final : public Object {
   mutable bool worldDirty_ = true;
 };
 
+// Scene references may be left empty in scene data or outlive their object: switching one
+// that is not there does nothing.
+inline void setActiveIfPresent(const Ref<SceneObject>& obj, bool active) {
+  if (SceneObject* o = obj.get()) o->setActive(active);
+}
+
 }  // namespace dolvik
 
 // Component and the template members come with this header.
