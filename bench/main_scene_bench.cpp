@@ -1,0 +1,87 @@
+// One frame of the main scene with a model placed, as the app runs it headless: without a
+// pointer, with a mouse resting over the 3D view, and with 2,000 inactive interface objects
+// (each with a rectangle, an image and a button) added under the toolbar's canvas, the way
+// hidden panels sit in a scene.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "app/app_types.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/input/input.hpp"
+#include "platform/reflection/type_info.hpp"
+#include "platform/ui/ui_components.hpp"
+#include "platform/ui/ui_layout.hpp"
+#include "support/test_app.hpp"
+#include "tools/script/runner.hpp"
+#include "tools/script/service_commands.hpp"
+
+namespace {
+
+using namespace dolvik;
+
+enum class Extra { None, Mouse, InactiveUi };
+
+void mainSceneFrame(benchmark::State& state, Extra extra) {
+  TypeRegistry reg;
+  app::registerAllTypes(reg);
+  test::TempDir data;
+  HeadlessPlatform::Options options;
+  options.assetsDir = std::filesystem::path(DOLVIK_SOURCE_DIR) / "assets";
+  options.dataDir = data.path() / "data";
+  std::ostringstream out;
+  script::Session session(reg, options, "bench.scenario", out, out);
+  script::installServiceCommands(session);
+  const bool ready = session.run({
+      "start 02_HALVANE_Dolvik",
+      "wait 1.1",
+      R"(call ListenerQRReader LoadModelPrefab "dolvik" 0 "DolvikBjorn8")",
+      "wait 0.5",
+      "expect LoaderScriptObjectNew.productLoaded.name == \"DolvikBjorn8\"",
+  });
+  if (!ready) {
+    state.SkipWithError(out.str().c_str());
+    return;
+  }
+  Engine& e = session.engine();
+
+  if (extra == Extra::Mouse) {
+    // In the middle of the screen, over the 3D view: the hit test finds no element there and
+    // so goes through every canvas.
+    const Screen& screen = e.input().screen();
+    e.input().queueMouseMove({screen.width() * 0.5f, screen.height() * 0.5f});
+    session.platform().frame();
+  }
+  if (extra == Extra::InactiveUi) {
+    SceneObject* canvas = e.find("CanvasAR");
+    if (!canvas) {
+      state.SkipWithError("no CanvasAR in the main scene");
+      return;
+    }
+    for (int i = 0; i < 2000; ++i) {
+      SceneObject* o = e.createObject("Hidden" + std::to_string(i), canvas);
+      o->setActive(false);
+      o->addComponent<UIRect>();
+      o->addComponent<Image>();
+      o->addComponent<Button>();
+    }
+  }
+  session.platform().frames(2);  // first runs out of the way
+
+  for (auto _ : state) session.platform().frame();
+  if (!e.diagnostics().lines().empty()) state.SkipWithError(e.diagnostics().lines().back().c_str());
+}
+
+void BM_MainSceneFrame(benchmark::State& state) { mainSceneFrame(state, Extra::None); }
+BENCHMARK(BM_MainSceneFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_MainSceneFrameWithMouse(benchmark::State& state) { mainSceneFrame(state, Extra::Mouse); }
+BENCHMARK(BM_MainSceneFrameWithMouse)->Unit(benchmark::kMicrosecond);
+
+void BM_MainSceneFrameInactiveUi(benchmark::State& state) { mainSceneFrame(state, Extra::InactiveUi); }
+BENCHMARK(BM_MainSceneFrameInactiveUi)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
