@@ -21,6 +21,12 @@ namespace dolvik {
 namespace {
 constexpr double kEpsilon = 1e-9;
 constexpr int kMaxPhysicsStepsPerFrame = 17;  // about a third of a second
+
+constexpr std::uint8_t kStartable = 1 << 3;  // beside the FramePhase bits in scheduled_
+constexpr std::array<std::uint8_t, 3> kPhaseBits{kFixedUpdatePhase, kUpdatePhase, kLateUpdatePhase};
+constexpr std::size_t kFixedUpdateList = 0;
+constexpr std::size_t kUpdateList = 1;
+constexpr std::size_t kLateUpdateList = 2;
 }  // namespace
 
 Engine::Engine(const TypeRegistry& registry, EngineConfig config)
@@ -68,6 +74,67 @@ int Engine::buildIndexOf(std::string_view name) const {
   return -1;
 }
 
+// ---------------------------------------------------------------- run lists
+
+std::size_t Engine::firstAfter(const std::vector<Component*>& list, std::uint64_t serial) {
+  auto it = std::upper_bound(list.begin(), list.end(), serial,
+                             [](std::uint64_t s, const Component* c) { return s < c->serial_; });
+  return static_cast<std::size_t>(it - list.begin());
+}
+
+// Starts, in creation order, what is waiting: a component that becomes ready during a start()
+// is started in the same pass when it was made after that one, otherwise at the next pass.
+void Engine::runStarts() {
+  std::uint64_t after = 0;
+  for (;;) {
+    const std::size_t i = firstAfter(startable_, after);
+    if (i >= startable_.size()) break;
+    Component* c = startable_[i];
+    after = c->serial_;
+    c->started_ = true;
+    reschedule(*c);
+    c->start();
+  }
+}
+
+// Calls, in creation order, every component on the phase's list. One that the calls take off
+// the list before it is reached is passed over; one they put on it is reached when it comes
+// after the component being called, as a walk over every component would.
+template <class Call>
+void Engine::runPhase(std::size_t phase, Call call) {
+  std::vector<Component*>& list = phaseLists_[phase];
+  std::size_t i = 0;
+  while (i < list.size()) {
+    Component* c = list[i];
+    const std::uint64_t serial = c->serial_;
+    const std::uint64_t edits = scheduleEdits_;
+    call(*c);
+    i = scheduleEdits_ == edits ? i + 1 : firstAfter(list, serial);
+  }
+}
+
+void Engine::reschedule(Component& c) {
+  const bool live = c.alive() && c.isActiveAndEnabled();
+  setScheduled(c, kStartable, startable_, live && c.awoken_ && !c.started_);
+  for (std::size_t p = 0; p < kPhaseBits.size(); ++p) {
+    const std::uint8_t bit = kPhaseBits[p];
+    setScheduled(c, bit, phaseLists_[p], live && c.started_ && (c.type_->framePhases & bit) != 0);
+  }
+}
+
+void Engine::setScheduled(Component& c, std::uint8_t bit, std::vector<Component*>& list, bool wanted) {
+  if (wanted == ((c.scheduled_ & bit) != 0)) return;
+  auto at = std::lower_bound(list.begin(), list.end(), c.serial_,
+                             [](const Component* a, std::uint64_t s) { return a->serial_ < s; });
+  if (wanted) {
+    list.insert(at, &c);
+  } else {
+    list.erase(at);
+  }
+  c.scheduled_ ^= bit;
+  ++scheduleEdits_;
+}
+
 // ---------------------------------------------------------------- frames
 
 void Engine::frame(double dt) {
@@ -100,37 +167,21 @@ void Engine::frame(double dt) {
     time_.fixedTime_ = time_.nextFixedTime_;
     time_.inFixedStep_ = true;
     runStarts();
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
-      if (c && c->started_ && c->isActiveAndEnabled()) c->fixedUpdate();
-    }
+    runPhase(kFixedUpdateList, [](Component& c) { c.fixedUpdate(); });
     physics_->step();
     time_.inFixedStep_ = false;
     time_.nextFixedTime_ += time_.fixedDeltaTime_;
   }
 
   runStarts();
-  {
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
-      if (c && c->started_ && c->isActiveAndEnabled()) c->update();
-    }
-  }
+  runPhase(kUpdateList, [](Component& c) { c.update(); });
   tweens_->update();
   audio_->update();
 
   tasks_.runTaskPhase();
 
   runStarts();
-  {
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
-      if (c && c->started_ && c->isActiveAndEnabled()) c->lateUpdate();
-    }
-  }
+  runPhase(kLateUpdateList, [](Component& c) { c.lateUpdate(); });
 
   graphics_->render();
 
@@ -154,23 +205,6 @@ void Engine::setPaused(bool paused) {
   if (paused) app_.paused = true;
 }
 
-void Engine::runStarts() {
-  for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
-    Component* c = pendingStart_[i];
-    if (!c) continue;
-    if (c->destroying_) {
-      pendingStart_[i] = nullptr;
-      continue;
-    }
-    if (!c->started_ && c->awoken_ && c->isActiveAndEnabled()) {
-      c->started_ = true;
-      pendingStart_[i] = nullptr;
-      c->start();
-    }
-  }
-  std::erase(pendingStart_, nullptr);
-}
-
 void Engine::compactComponents() {
   if (!componentsDirty_) return;
   std::erase(components_, nullptr);
@@ -181,6 +215,7 @@ void Engine::compactComponents() {
 // ---------------------------------------------------------------- activity
 
 void Engine::hierarchyActivityChanged(SceneObject& obj) {
+  ++structureVersion_;
   bool parentActive = obj.parent_ ? obj.parent_->activeInHierarchy_ : (obj.scene_ && obj.scene_->loaded_);
   std::vector<SceneObject*> changed;
   struct Walk {
@@ -214,6 +249,8 @@ void Engine::hierarchyActivityChanged(SceneObject& obj) {
 void Engine::activateNew(SceneObject& root) { hierarchyActivityChanged(root); }
 
 void Engine::componentEnabledChanged(Component& c) {
+  ++structureVersion_;
+  reschedule(c);
   if (c.destroying_ || !c.alive()) return;
   bool should = c.awoken_ && c.enabled_ && c.object_->activeInHierarchy_ && !c.object_->destroying_;
   if (should && !c.enableCalled_) {
@@ -234,9 +271,10 @@ Component* Engine::attachComponent(SceneObject& obj, const TypeInfo& type, bool 
   c->object_ = &obj;
   c->type_ = &type;
   c->slot_ = components_.size();
+  c->serial_ = nextSerial_++;
   components_.push_back(c);
-  pendingStart_.push_back(c);
   obj.components_.push_back(std::move(up));
+  ++structureVersion_;
   if (runCallbacks && obj.activeInHierarchy_) {
     c->awoken_ = true;
     c->awake();
@@ -250,18 +288,22 @@ Component* Engine::attachComponent(SceneObject& obj, const TypeInfo& type, bool 
 void Engine::destroy(SceneObject* obj) {
   if (!obj || !obj->alive() || obj->destroying_) return;
   struct Mark {
-    static void run(SceneObject& o) {
+    static void run(Engine& e, SceneObject& o) {
       o.destroying_ = true;
-      for (auto& c : o.children_) run(*c);
+      for (auto& c : o.components_) e.reschedule(*c);
+      for (auto& c : o.children_) run(e, *c);
     }
   };
-  Mark::run(*obj);
+  Mark::run(*this, *obj);
+  ++structureVersion_;
   destroyObjects_.push_back(obj);
 }
 
 void Engine::destroy(Component* comp) {
   if (!comp || !comp->alive() || comp->destroying_) return;
   comp->destroying_ = true;
+  reschedule(*comp);
+  ++structureVersion_;
   destroyComponents_.push_back(comp);
 }
 
@@ -292,10 +334,12 @@ void Engine::beginDestroy(SceneObject& obj) {
       tasks_.stopAll(c);
       c->destroying_ = true;
       c->markDead();
+      reschedule(*c);
       if (c->slot_ < components_.size() && components_[c->slot_] == c) components_[c->slot_] = nullptr;
       componentsDirty_ = true;
     }
   }
+  ++structureVersion_;
   for (SceneObject* o : all) {
     o->activeInHierarchy_ = false;
     o->markDead();
@@ -313,10 +357,6 @@ void Engine::beginDestroy(SceneObject& obj) {
     }
   }
   if (self) graveyard_.push_back(std::move(self));
-  // runStarts may be walking this list right now: clear entries, never shift them.
-  for (Component*& c : pendingStart_) {
-    if (c && c->destroying_) c = nullptr;
-  }
 }
 
 void Engine::beginDestroy(Component& c) {
@@ -329,6 +369,8 @@ void Engine::beginDestroy(Component& c) {
   tasks_.stopAll(&c);
   c.destroying_ = true;
   c.markDead();
+  reschedule(c);
+  ++structureVersion_;
   if (c.slot_ < components_.size() && components_[c.slot_] == &c) components_[c.slot_] = nullptr;
   componentsDirty_ = true;
   auto& list = c.object_->components_;
@@ -337,7 +379,6 @@ void Engine::beginDestroy(Component& c) {
     componentGraveyard_.push_back(std::move(*it));
     list.erase(it);
   }
-  std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
 }
 
 void Engine::processDestroyQueue() {
@@ -354,7 +395,6 @@ void Engine::processDestroyQueue() {
       if (Component* c = r.get()) beginDestroy(*c);
     }
   }
-  std::erase(pendingStart_, nullptr);
   graveyard_.clear();
   componentGraveyard_.clear();
 }
@@ -534,6 +574,7 @@ void Engine::addRoot(Scene& scene, std::unique_ptr<SceneObject> obj) {
   obj->scene_ = &scene;
   obj->parent_ = nullptr;
   scene.roots_.push_back(std::move(obj));
+  ++structureVersion_;
 }
 
 SceneObject* Engine::createObject(std::string name, SceneObject* parent) {

@@ -14,6 +14,7 @@
 //   9. deferred destruction
 // Components whose first run is due get start() at the beginning of phases 3, 4 and 6.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -177,7 +178,13 @@ class Engine {
   void hierarchyActivityChanged(SceneObject& obj);
   void componentEnabledChanged(Component& comp);
   void addRoot(Scene& scene, std::unique_ptr<SceneObject> obj);
+  void siblingOrderChanged() { ++structureVersion_; }
   [[nodiscard]] const TaskClock& taskClock() const { return clock_; }
+
+  // Changes whenever objects or components come or go, an object changes parent, place among
+  // its siblings or activity, or a component is enabled or disabled: what is derived from the
+  // hierarchy may be kept while it stays the same.
+  [[nodiscard]] std::uint64_t structureVersion() const { return structureVersion_; }
 
  private:
   struct PendingLoad {
@@ -192,6 +199,13 @@ class Engine {
   void beginDestroy(SceneObject& obj);
   void beginDestroy(Component& comp);
   void runStarts();
+  // The index of the first component of a run list made after the one of that serial.
+  static std::size_t firstAfter(const std::vector<Component*>& list, std::uint64_t serial);
+  template <class Call>
+  void runPhase(std::size_t phase, Call call);
+  // Puts the component on, or takes it off, the run lists its state calls for.
+  void reschedule(Component& c);
+  void setScheduled(Component& c, std::uint8_t bit, std::vector<Component*>& list, bool wanted);
   void processDestroyQueue();
   void compactComponents();
   void enableComponent(Component& c);
@@ -224,7 +238,15 @@ class Engine {
   int nextSceneHandle_ = 1;
 
   std::vector<Component*> components_;  // every live component, in creation order
-  std::vector<Component*> pendingStart_;
+  // The run lists, each in creation order, so that the frame visits only the components with
+  // something to do: those waiting for their first run (awoken, enabled on an active object),
+  // and for each frame phase those started, enabled on an active object, whose type has code
+  // for it.
+  std::vector<Component*> startable_;
+  std::array<std::vector<Component*>, 3> phaseLists_;
+  std::uint64_t scheduleEdits_ = 0;  // changes to the run lists
+  std::uint64_t nextSerial_ = 1;
+  std::uint64_t structureVersion_ = 1;
   std::vector<Ref<SceneObject>> destroyObjects_;
   std::vector<Ref<Component>> destroyComponents_;
   std::vector<std::unique_ptr<SceneObject>> graveyard_;  // destroyed, freed at frame end

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -590,6 +591,23 @@ class TypeBuilder {
   TypeInfo& info_;
 };
 
+namespace detail {
+// &T::update names the class that declares the member found, so it is Component's empty one
+// only when nothing down to T overrides it. Whatever makes the expression ill-formed (an
+// overload, a private override) counts as code of its own.
+template <class M>
+concept EmptyFrameCall = std::same_as<M, void (Component::*)()>;
+
+template <class T>
+constexpr std::uint8_t framePhasesOf() {
+  constexpr bool fixed = !requires { requires EmptyFrameCall<decltype(&T::fixedUpdate)>; };
+  constexpr bool update = !requires { requires EmptyFrameCall<decltype(&T::update)>; };
+  constexpr bool late = !requires { requires EmptyFrameCall<decltype(&T::lateUpdate)>; };
+  return static_cast<std::uint8_t>((fixed ? kFixedUpdatePhase : 0) | (update ? kUpdatePhase : 0) |
+                                   (late ? kLateUpdatePhase : 0));
+}
+}  // namespace detail
+
 // Registration entry points.
 template <class T>
 void registerComponent(TypeRegistry& reg, std::string name) {
@@ -599,6 +617,7 @@ void registerComponent(TypeRegistry& reg, std::string name) {
   if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
     info.create = [] { return std::unique_ptr<Component>(new T()); };
   }
+  info.framePhases = detail::framePhasesOf<T>();
   info.base = reg.find<Component>();
   TypeBuilder<T> b(reg, info);
   if constexpr (requires { T::reflect(b); }) T::reflect(b);

@@ -3,6 +3,7 @@
 // fields (typed, readable and assignable by name) and its operations (callable by name with
 // typed arguments). Scene files, named messages and scenario scripts all go through it.
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -45,6 +46,10 @@ struct OpInfo {
   std::function<Value(void* self, std::span<const Value> args)> call;
 };
 
+// The per-frame calls of a component, as bits of TypeInfo::framePhases.
+enum FramePhase : std::uint8_t { kFixedUpdatePhase = 1, kUpdatePhase = 2, kLateUpdatePhase = 4 };
+inline constexpr std::uint8_t kAllFramePhases = kFixedUpdatePhase | kUpdatePhase | kLateUpdatePhase;
+
 struct TypeInfo {
   enum class Category { Component, Record, Asset, SceneObject };
 
@@ -55,6 +60,9 @@ struct TypeInfo {
   // From the common base (Component, Asset or SceneObject) to a pointer to this type.
   void* (*cast)(Object*) = nullptr;
   std::function<std::unique_ptr<Component>()> create;  // components only
+  // The per-frame calls the component type has code of its own for: the frame loop never
+  // visits a component for the others.
+  std::uint8_t framePhases = kAllFramePhases;
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
   // Names not declared as fields, looked up at run time (a material's shader properties).

@@ -95,7 +95,9 @@ class Component : public Object {
   bool started_ = false;
   bool enableCalled_ = false;  // onEnable ran without a matching onDisable
   bool destroying_ = false;
-  std::size_t slot_ = 0;  // index in the engine's component list
+  std::uint8_t scheduled_ = 0;  // the engine's run lists it is on
+  std::size_t slot_ = 0;        // index in the engine's component list
+  std::uint64_t serial_ = 0;    // creation order, the order of every run list
 };
 
 }  // namespace dolvik

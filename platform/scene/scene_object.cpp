@@ -106,6 +106,7 @@ void SceneObject::setSiblingIndex(int index) {
   auto self = std::move(list[static_cast<std::size_t>(cur)]);
   list.erase(list.begin() + cur);
   list.insert(list.begin() + index, std::move(self));
+  engine_->siblingOrderChanged();
 }
 
 void SceneObject::setAsLastSibling() {
