@@ -1,13 +1,15 @@
 // One frame of the main scene with a model placed, as the app runs it headless: without a
 // pointer, with a mouse resting over the 3D view, and with 2,000 inactive interface objects
 // (each with a rectangle, an image and a button) added under the toolbar's canvas, the way
-// hidden panels sit in a scene.
+// hidden panels sit in a scene. Also the interface hit test alone, at that mouse position.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/app_types.hpp"
 #include "platform/engine/engine.hpp"
@@ -15,6 +17,7 @@
 #include "platform/reflection/type_info.hpp"
 #include "platform/ui/ui_components.hpp"
 #include "platform/ui/ui_layout.hpp"
+#include "platform/ui/ui_system.hpp"
 #include "support/test_app.hpp"
 #include "tools/script/runner.hpp"
 #include "tools/script/service_commands.hpp"
@@ -23,9 +26,12 @@ namespace {
 
 using namespace dolvik;
 
-enum class Extra { None, Mouse, InactiveUi };
+enum class Extra { None, Mouse, InactiveUi, HitTestOnly };
 
-void mainSceneFrame(benchmark::State& state, Extra extra) {
+// With repetitions, the least time is the one least disturbed by the rest of the machine.
+double fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
+void mainScene(benchmark::State& state, Extra extra) {
   TypeRegistry reg;
   app::registerAllTypes(reg);
   test::TempDir data;
@@ -48,11 +54,11 @@ void mainSceneFrame(benchmark::State& state, Extra extra) {
   }
   Engine& e = session.engine();
 
+  // In the middle of the screen, over the 3D view: the hit test finds no element there and so
+  // goes through every canvas.
+  const Vec2 middle{e.input().screen().width() * 0.5f, e.input().screen().height() * 0.5f};
   if (extra == Extra::Mouse) {
-    // In the middle of the screen, over the 3D view: the hit test finds no element there and
-    // so goes through every canvas.
-    const Screen& screen = e.input().screen();
-    e.input().queueMouseMove({screen.width() * 0.5f, screen.height() * 0.5f});
+    e.input().queueMouseMove(middle);
     session.platform().frame();
   }
   if (extra == Extra::InactiveUi) {
@@ -71,17 +77,25 @@ void mainSceneFrame(benchmark::State& state, Extra extra) {
   }
   session.platform().frames(2);  // first runs out of the way
 
+  if (extra == Extra::HitTestOnly) {
+    if (e.ui().raycast(middle)) state.SkipWithError("an element is in the middle of the screen");
+    for (auto _ : state) benchmark::DoNotOptimize(e.ui().raycast(middle));
+    return;
+  }
   for (auto _ : state) session.platform().frame();
   if (!e.diagnostics().lines().empty()) state.SkipWithError(e.diagnostics().lines().back().c_str());
 }
 
-void BM_MainSceneFrame(benchmark::State& state) { mainSceneFrame(state, Extra::None); }
-BENCHMARK(BM_MainSceneFrame)->Unit(benchmark::kMicrosecond);
+void BM_MainSceneFrame(benchmark::State& state) { mainScene(state, Extra::None); }
+BENCHMARK(BM_MainSceneFrame)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
-void BM_MainSceneFrameWithMouse(benchmark::State& state) { mainSceneFrame(state, Extra::Mouse); }
-BENCHMARK(BM_MainSceneFrameWithMouse)->Unit(benchmark::kMicrosecond);
+void BM_MainSceneFrameWithMouse(benchmark::State& state) { mainScene(state, Extra::Mouse); }
+BENCHMARK(BM_MainSceneFrameWithMouse)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
-void BM_MainSceneFrameInactiveUi(benchmark::State& state) { mainSceneFrame(state, Extra::InactiveUi); }
-BENCHMARK(BM_MainSceneFrameInactiveUi)->Unit(benchmark::kMicrosecond);
+void BM_MainSceneFrameInactiveUi(benchmark::State& state) { mainScene(state, Extra::InactiveUi); }
+BENCHMARK(BM_MainSceneFrameInactiveUi)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+
+void BM_MainSceneHitTest(benchmark::State& state) { mainScene(state, Extra::HitTestOnly); }
+BENCHMARK(BM_MainSceneHitTest)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace dolvik {
 // ---- graphics ----
 
 Color Graphic::displayedColor() const {
-  const float fade = groupStateOf(object()).alpha;
+  const float fade = groupState().alpha;
   return {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a * fade};
 }
 
@@ -23,7 +23,7 @@ void Image::setFillAmount(float f) {
 // ---- Selectable ----
 
 bool Selectable::isInteractable() const {
-  return interactable && isActiveAndEnabled() && groupStateOf(object()).interactable;
+  return interactable && isActiveAndEnabled() && groupState_.of(object()).interactable;
 }
 
 SelectionState Selectable::state() const {
@@ -49,7 +49,12 @@ Color Selectable::stateColor() const {
 
 Graphic* Selectable::graphic() const {
   if (Graphic* g = targetGraphic.get()) return g;
-  return getComponent<Graphic>();
+  const std::uint64_t version = engine().structureVersion();
+  if (ownGraphicVersion_ != version) {
+    ownGraphic_ = getComponent<Graphic>();
+    ownGraphicVersion_ = version;
+  }
+  return ownGraphic_;
 }
 
 void Selectable::lateUpdate() {

@@ -26,8 +26,12 @@ class Graphic : public Component {
   // Its colour times the tint, its alpha faded by the canvas groups above.
   [[nodiscard]] Color displayedColor() const;
   [[nodiscard]] std::optional<Rect> screenRect() const { return screenRectOf(object()); }
+  [[nodiscard]] const GroupState& groupState() const { return groupState_.of(object()); }
 
   static void reflect(TypeBuilder<Graphic>& t);
+
+ private:
+  GroupStateCache groupState_;
 };
 
 enum class TextAnchor {
@@ -114,6 +118,12 @@ class Selectable : public Component {
   virtual void pointerClick() {}
 
   static void reflect(TypeBuilder<Selectable>& t);
+
+ private:
+  GroupStateCache groupState_;
+  // The graphic on its own object, found again when the hierarchy changes.
+  mutable Graphic* ownGraphic_ = nullptr;
+  mutable std::uint64_t ownGraphicVersion_ = 0;
 };
 
 class Button : public Selectable {

@@ -6,6 +6,7 @@
 
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
+#include "platform/ui/ui_system.hpp"
 
 namespace dolvik {
 
@@ -20,7 +21,22 @@ std::optional<Rect> Canvas::screenRect() const {
 
 void CanvasGroup::setAlpha(float a) {
   if (std::isnan(a)) return;
-  alpha_ = std::clamp(a, 0.0f, 1.0f);
+  const float clamped = std::clamp(a, 0.0f, 1.0f);
+  if (clamped == alpha_) return;
+  alpha_ = clamped;
+  engine().ui().groupsChanged();
+}
+
+void CanvasGroup::setInteractable(bool interactable) {
+  if (interactable == interactable_) return;
+  interactable_ = interactable;
+  engine().ui().groupsChanged();
+}
+
+void CanvasGroup::setBlocksRaycasts(bool blocks) {
+  if (blocks == blocksRaycasts_) return;
+  blocksRaycasts_ = blocks;
+  engine().ui().groupsChanged();
 }
 
 GroupState groupStateOf(const SceneObject& obj) {
@@ -29,11 +45,25 @@ GroupState groupStateOf(const SceneObject& obj) {
     for (CanvasGroup* cg : o->getComponents<CanvasGroup>()) {
       if (!cg->enabled()) continue;
       g.alpha *= cg->alpha();
-      g.interactable = g.interactable && cg->interactable;
-      g.blocksRaycasts = g.blocksRaycasts && cg->blocksRaycasts;
+      g.interactable = g.interactable && cg->interactable();
+      g.blocksRaycasts = g.blocksRaycasts && cg->blocksRaycasts();
     }
   }
   return g;
+}
+
+// Groups count whether or not their object is active, so activity enters only through the
+// hierarchy's version, which also covers groups added, removed, enabled or disabled.
+const GroupState& GroupStateCache::of(const SceneObject& obj) const {
+  Engine& e = obj.engine();
+  const std::uint64_t structure = e.structureVersion();
+  const std::uint64_t groups = e.ui().groupVersion();
+  if (structure != structureVersion_ || groups != groupVersion_) {
+    state_ = groupStateOf(obj);
+    structureVersion_ = structure;
+    groupVersion_ = groups;
+  }
+  return state_;
 }
 
 Vec2 UIRect::anchoredPosition() const {
@@ -65,30 +95,9 @@ std::optional<Rect> screenRectOf(const SceneObject& obj) {
   std::vector<const SceneObject*> chain;  // the element up to, not including, the canvas
   for (const SceneObject* o = &obj; o != &canvas->object(); o = o->parent()) chain.push_back(o);
 
-  // Each level's rectangle in its own space, and that space's mapping to the screen.
-  Vec2 origin(0), scale(1);
-  Vec2 min(base->x, base->y), size(base->width, base->height);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const SceneObject& o = **it;
-    const UIRect* r = o.getComponent<UIRect>();
-    const Vec2 anchorMin = r ? r->anchorMin : Vec2(0);
-    const Vec2 anchorMax = r ? r->anchorMax : Vec2(1);
-    const Vec2 pivot = r ? r->pivot : Vec2(0.5f);
-    const Vec2 delta = r ? r->sizeDelta : Vec2(0);
-    const Vec2 a0 = min + anchorMin * size;
-    const Vec2 a1 = min + anchorMax * size;
-    const Vec3 local = o.localPosition();
-    const Vec2 pivotAt = a0 + (a1 - a0) * pivot + Vec2(local.x, local.y);
-    const Vec3 s = o.localScale();
-    origin += scale * pivotAt;
-    scale *= Vec2(s.x, s.y);
-    size = (a1 - a0) + delta;
-    min = -pivot * size;
-  }
-  const Vec2 p0 = origin + scale * min;
-  const Vec2 p1 = origin + scale * (min + size);
-  const Vec2 lo = glm::min(p0, p1), hi = glm::max(p0, p1);
-  return Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+  LayoutLevel level = LayoutLevel::ofCanvas(*base);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) level = level.child(**it, (*it)->getComponent<UIRect>());
+  return level.screenRect();
 }
 
 }  // namespace dolvik

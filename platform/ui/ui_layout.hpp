@@ -16,6 +16,7 @@
 // mode. A world-space canvas has no screen rectangle for now: its elements are neither laid out
 // on the screen nor hit by the pointer.
 
+#include <cstdint>
 #include <optional>
 
 #include "platform/core/math.hpp"
@@ -48,16 +49,21 @@ class Canvas : public Component {
 // alphas multiply, the flags must all allow. A disabled group has no effect.
 class CanvasGroup : public Component {
  public:
-  bool interactable = true;    // false: no selectable beneath reacts
-  bool blocksRaycasts = true;  // false: the pointer goes through everything beneath
-
   [[nodiscard]] float alpha() const { return alpha_; }
   void setAlpha(float a);  // clamped to [0, 1]; not-a-number is ignored
+  // False: no selectable beneath reacts.
+  [[nodiscard]] bool interactable() const { return interactable_; }
+  void setInteractable(bool interactable);
+  // False: the pointer goes through everything beneath.
+  [[nodiscard]] bool blocksRaycasts() const { return blocksRaycasts_; }
+  void setBlocksRaycasts(bool blocks);
 
   static void reflect(TypeBuilder<CanvasGroup>& t);
 
  private:
   float alpha_ = 1.0f;
+  bool interactable_ = true;
+  bool blocksRaycasts_ = true;
 };
 
 struct GroupState {
@@ -68,6 +74,18 @@ struct GroupState {
 
 // What the enabled canvas groups on the object and above it allow.
 [[nodiscard]] GroupState groupStateOf(const SceneObject& obj);
+
+// The group state of an object asked for every frame (a control's, a graphic's), kept until a
+// group or the hierarchy changes.
+class GroupStateCache {
+ public:
+  [[nodiscard]] const GroupState& of(const SceneObject& obj) const;
+
+ private:
+  mutable std::uint64_t structureVersion_ = 0;
+  mutable std::uint64_t groupVersion_ = 0;
+  mutable GroupState state_;
+};
 
 class UIRect : public Component {
  public:
@@ -89,5 +107,53 @@ class UIRect : public Component {
 // The object's rectangle in screen pixels (origin bottom left), or nothing when it is not under
 // a canvas or its canvas is in world space.
 [[nodiscard]] std::optional<Rect> screenRectOf(const SceneObject& obj);
+
+// One level of the layout: an element's rectangle in its own space (min, size) and that space's
+// mapping to the screen (origin, scale). The canvas is the first level; each element's comes
+// from its parent's.
+struct LayoutLevel {
+  Vec2 origin{0};
+  Vec2 scale{1};
+  Vec2 min{0};
+  Vec2 size{0};
+
+  [[nodiscard]] static LayoutLevel ofCanvas(const Rect& area);
+  // The level of an element (rect: its UIRect, or null) placed in this one.
+  [[nodiscard]] LayoutLevel child(const SceneObject& element, const UIRect* rect) const;
+  [[nodiscard]] Rect screenRect() const;
+};
+
+// Inline: the pointer lays out every element of a canvas at each query.
+inline LayoutLevel LayoutLevel::ofCanvas(const Rect& area) {
+  LayoutLevel l;
+  l.min = Vec2(area.x, area.y);
+  l.size = Vec2(area.width, area.height);
+  return l;
+}
+
+inline LayoutLevel LayoutLevel::child(const SceneObject& element, const UIRect* r) const {
+  const Vec2 anchorMin = r ? r->anchorMin : Vec2(0);
+  const Vec2 anchorMax = r ? r->anchorMax : Vec2(1);
+  const Vec2 pivot = r ? r->pivot : Vec2(0.5f);
+  const Vec2 delta = r ? r->sizeDelta : Vec2(0);
+  const Vec2 a0 = min + anchorMin * size;
+  const Vec2 a1 = min + anchorMax * size;
+  const Vec3 local = element.localPosition();
+  const Vec2 pivotAt = a0 + (a1 - a0) * pivot + Vec2(local.x, local.y);
+  const Vec3 s = element.localScale();
+  LayoutLevel l;
+  l.origin = origin + scale * pivotAt;
+  l.scale = scale * Vec2(s.x, s.y);
+  l.size = (a1 - a0) + delta;
+  l.min = -pivot * l.size;
+  return l;
+}
+
+inline Rect LayoutLevel::screenRect() const {
+  const Vec2 p0 = origin + scale * min;
+  const Vec2 p1 = origin + scale * (min + size);
+  const Vec2 lo = glm::min(p0, p1), hi = glm::max(p0, p1);
+  return Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
 
 }  // namespace dolvik

@@ -4,6 +4,7 @@
 
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
+#include "platform/scene/scene.hpp"
 #include "platform/ui/ui_components.hpp"
 
 namespace dolvik {
@@ -17,24 +18,16 @@ Canvas* enabledCanvasOn(const SceneObject& o) {
   return nullptr;
 }
 
-bool hasCanvasAbove(const SceneObject& o) {
-  for (const SceneObject* p = o.parent(); p; p = p->parent()) {
-    if (enabledCanvasOn(*p)) return true;
-  }
-  return false;
-}
-
-// Graphics of a canvas in drawing order: depth first, parents before children.
-void collectGraphics(const SceneObject& o, const SceneObject& root, std::vector<Graphic*>& out) {
+// The objects of a canvas that draw, in drawing order: depth first, parents before children.
+template <class Visit>
+void forEachDrawn(const SceneObject& o, const SceneObject& root, int parent, Visit& visit) {
   if (!o.activeInHierarchy() || o.destroying()) return;
   if (&o != &root) {
     auto nested = o.getComponents<Canvas>();
     if (!nested.empty() && !enabledCanvasOn(o)) return;  // a disabled canvas draws nothing beneath it
   }
-  for (Graphic* g : o.getComponents<Graphic>()) {
-    if (g->isActiveAndEnabled()) out.push_back(g);
-  }
-  for (const auto& c : o.children()) collectGraphics(*c, root, out);
+  const int self = visit(o, parent);
+  for (const auto& c : o.children()) forEachDrawn(*c, root, self, visit);
 }
 
 Selectable* selectableFor(const Graphic& g) {
@@ -60,44 +53,127 @@ struct UISystem::Sample {
 UISystem::UISystem(Engine& engine) : engine_(engine) {}
 UISystem::~UISystem() = default;
 
-std::vector<Graphic*> UISystem::raycastAll(Vec2 screen) const {
-  struct Layer {
-    Canvas* canvas;
-    std::size_t order;
-  };
-  std::vector<Layer> layers;
-  std::size_t order = 0;
-  engine_.forEachObject([&](SceneObject& o) {
-    ++order;
-    if (!o.activeInHierarchy()) return;
-    Canvas* c = enabledCanvasOn(o);
-    if (!c || hasCanvasAbove(o)) return;
-    layers.push_back({c, order});
-  });
-  std::stable_sort(layers.begin(), layers.end(),
-                   [](const Layer& a, const Layer& b) { return a.canvas->sortingOrder < b.canvas->sortingOrder; });
-
-  std::vector<Graphic*> hits;
-  for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
-    std::optional<Rect> area = layer->canvas->screenRect();
-    if (!area || !area->contains(screen)) continue;
-    std::vector<Graphic*> drawn;
-    const SceneObject& root = layer->canvas->object();
-    collectGraphics(root, root, drawn);
-    for (auto g = drawn.rbegin(); g != drawn.rend(); ++g) {
-      if (!(*g)->raycastTarget) continue;
-      std::optional<Rect> r = (*g)->screenRect();
-      if (!r || !r->contains(screen)) continue;
-      if (!groupStateOf((*g)->object()).blocksRaycasts) continue;
-      hits.push_back(*g);
+const std::vector<const UISystem::Layer*>& UISystem::layersFromTop() const {
+  if (layersVersion_ != engine_.structureVersion()) {
+    layers_.clear();
+    // Depth first over the active objects; below a root canvas there is no other.
+    struct Walk {
+      static void run(const SceneObject& o, std::vector<Layer>& out) {
+        if (!o.activeInHierarchy() || o.destroying()) return;
+        if (Canvas* c = enabledCanvasOn(o)) {
+          out.emplace_back().canvas = c;
+          return;
+        }
+        for (const auto& child : o.children()) run(*child, out);
+      }
+    };
+    for (Scene* s : engine_.loadedScenes()) {
+      for (const auto& root : s->roots()) Walk::run(*root, layers_);
+    }
+    for (Layer& layer : layers_) buildLayer(layer);
+    layersVersion_ = engine_.structureVersion();
+  }
+  // Sorting orders are plain fields, so the stacking is sorted again at each query (a handful
+  // of canvases: by insertion, without allocating). Of two canvases with the same order, the
+  // later in the hierarchy is on top.
+  layersFromTop_.clear();
+  for (auto l = layers_.rbegin(); l != layers_.rend(); ++l) {
+    layersFromTop_.push_back(&*l);
+    for (std::size_t i = layersFromTop_.size() - 1;
+         i > 0 && layersFromTop_[i - 1]->canvas->sortingOrder < layersFromTop_[i]->canvas->sortingOrder; --i) {
+      std::swap(layersFromTop_[i - 1], layersFromTop_[i]);
     }
   }
+  return layersFromTop_;
+}
+
+void UISystem::buildLayer(Layer& layer) const {
+  const SceneObject& root = layer.canvas->object();
+  layer.layoutCanvas = rootCanvasOf(root);
+  // The levels above the root canvas, from the laying-out canvas down.
+  std::vector<const SceneObject*> above;
+  for (const SceneObject* o = &root; o != &layer.layoutCanvas->object(); o = o->parent()) above.push_back(o->parent());
+  std::vector<Element> all;
+  for (auto it = above.rbegin(); it != above.rend(); ++it) {
+    all.push_back({*it, (*it)->getComponent<UIRect>(), static_cast<int>(all.size()) - 1});
+  }
+  auto visit = [&](const SceneObject& o, int parent) {
+    const int index = static_cast<int>(all.size());
+    all.push_back({&o, o.getComponent<UIRect>(), parent});
+    for (Graphic* g : o.getComponents<Graphic>()) {
+      if (g->isActiveAndEnabled()) layer.graphics.emplace_back(g, static_cast<std::size_t>(index));
+    }
+    return index;
+  };
+  forEachDrawn(root, root, static_cast<int>(all.size()) - 1, visit);
+
+  // Only the elements that place a graphic are laid out at each query.
+  std::vector<char> needed(all.size(), 0);
+  for (const auto& g : layer.graphics) {
+    for (int i = static_cast<int>(g.second); i >= 0 && !needed[static_cast<std::size_t>(i)];
+         i = all[static_cast<std::size_t>(i)].parent) {
+      needed[static_cast<std::size_t>(i)] = 1;
+    }
+  }
+  std::vector<int> moved(all.size(), -1);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!needed[i]) continue;
+    Element e = all[i];
+    e.parent = e.parent < 0 ? -1 : moved[static_cast<std::size_t>(e.parent)];
+    moved[i] = static_cast<int>(layer.elements.size());
+    layer.elements.push_back(e);
+  }
+  for (auto& g : layer.graphics) g.second = static_cast<std::size_t>(moved[g.second]);
+}
+
+template <class Hit>
+void UISystem::forEachHit(Vec2 screen, Hit hit) const {
+  for (const Layer* layer : layersFromTop()) {
+    std::optional<Rect> area = layer->canvas->screenRect();
+    if (!area || !area->contains(screen)) continue;
+    // As screenRectOf lays each graphic out, but each element once and only when asked for.
+    const std::optional<Rect> base = layer->layoutCanvas == layer->canvas ? area : layer->layoutCanvas->screenRect();
+    if (!base) continue;
+    if (levels_.size() < layer->elements.size()) {
+      levels_.resize(layer->elements.size());
+      laidOut_.resize(layer->elements.size());
+    }
+    std::fill_n(laidOut_.begin(), layer->elements.size(), 0);
+    auto levelOf = [&](std::size_t i, auto& self) -> const LayoutLevel& {
+      if (!laidOut_[i]) {
+        const Element& e = layer->elements[i];
+        levels_[i] = e.parent < 0 ? LayoutLevel::ofCanvas(*base)
+                                  : self(static_cast<std::size_t>(e.parent), self).child(*e.object, e.rect);
+        laidOut_[i] = 1;
+      }
+      return levels_[i];
+    };
+    for (auto g = layer->graphics.rbegin(); g != layer->graphics.rend(); ++g) {
+      Graphic* graphic = g->first;
+      if (!graphic->raycastTarget) continue;
+      if (!levelOf(g->second, levelOf).screenRect().contains(screen)) continue;
+      if (!graphic->groupState().blocksRaycasts) continue;
+      if (!hit(graphic)) return;
+    }
+  }
+}
+
+std::vector<Graphic*> UISystem::raycastAll(Vec2 screen) const {
+  std::vector<Graphic*> hits;
+  forEachHit(screen, [&](Graphic* g) {
+    hits.push_back(g);
+    return true;
+  });
   return hits;
 }
 
 Graphic* UISystem::raycast(Vec2 screen) const {
-  auto all = raycastAll(screen);
-  return all.empty() ? nullptr : all.front();
+  Graphic* top = nullptr;
+  forEachHit(screen, [&](Graphic* g) {
+    top = g;
+    return false;
+  });
+  return top;
 }
 
 SceneObject* UISystem::elementAt(Vec2 screen) const {

@@ -9,13 +9,17 @@
 // enabled canvases on active objects take part, and only screen-space ones (see ui_layout.hpp).
 // The hit graphic's nearest enabled Selectable, on its object or above, receives the press.
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/core/math.hpp"
 #include "platform/core/object.hpp"
+#include "platform/ui/ui_layout.hpp"
 
 namespace dolvik {
 
+class Canvas;
 class Engine;
 class Graphic;
 class Selectable;
@@ -34,6 +38,7 @@ class UISystem {
 
   // The raycast-target graphics under a screen point, topmost first.
   [[nodiscard]] std::vector<Graphic*> raycastAll(Vec2 screen) const;
+  // The topmost of them, or null.
   [[nodiscard]] Graphic* raycast(Vec2 screen) const;
   // The object of the topmost graphic under the point; null over no interface.
   [[nodiscard]] SceneObject* elementAt(Vec2 screen) const;
@@ -50,8 +55,33 @@ class UISystem {
   // Moves the focus; the field that had it ends its edit. Null clears it without ending.
   void setFocusedField(InputField* field);
 
+  // Changes when a canvas group's alpha or flags change (see GroupStateCache).
+  [[nodiscard]] std::uint64_t groupVersion() const { return groupVersion_; }
+  void groupsChanged() { ++groupVersion_; }
+
  private:
   struct Sample;
+  // A root canvas (enabled, on an active object, under no enabled canvas) and its graphics
+  // that are enabled on active objects, in drawing order, with the elements that place them:
+  // from the canvas that lays them out (the highest above, see ui_layout.hpp) down, each after
+  // its parent.
+  struct Element {
+    const SceneObject* object = nullptr;
+    const UIRect* rect = nullptr;
+    int parent = -1;  // index in elements; -1 for the laying-out canvas's own object
+  };
+  struct Layer {
+    Canvas* canvas = nullptr;
+    Canvas* layoutCanvas = nullptr;
+    std::vector<Element> elements;
+    std::vector<std::pair<Graphic*, std::size_t>> graphics;  // with the index of its element
+  };
+  void buildLayer(Layer& layer) const;
+  // The layers topmost first, rebuilt when the hierarchy has changed since the last query.
+  [[nodiscard]] const std::vector<const Layer*>& layersFromTop() const;
+  // Calls hit(graphic) for each graphic under the point, topmost first, until it returns false.
+  template <class Hit>
+  void forEachHit(Vec2 screen, Hit hit) const;
   [[nodiscard]] Sample sample() const;
   void beginPress(const Sample& s);
   void endPress(const Sample& s);
@@ -68,6 +98,12 @@ class UISystem {
   std::vector<int> prevFingers_;  // the fingers down in the previous frame
   bool mouseSeen_ = false;        // a mouse that never moved or clicked is taken as absent
   Vec2 lastMouse_{0};
+  std::uint64_t groupVersion_ = 1;
+  mutable std::vector<Layer> layers_;  // in hierarchy order
+  mutable std::vector<const Layer*> layersFromTop_;
+  mutable std::uint64_t layersVersion_ = 0;
+  mutable std::vector<LayoutLevel> levels_;  // of one layer's elements, during a query
+  mutable std::vector<char> laidOut_;
 };
 
 }  // namespace dolvik

@@ -33,8 +33,8 @@ void Canvas::reflect(TypeBuilder<Canvas>& t) {
 
 void CanvasGroup::reflect(TypeBuilder<CanvasGroup>& t) {
   t.property("alpha", &CanvasGroup::alpha, &CanvasGroup::setAlpha)
-      .field("interactable", &CanvasGroup::interactable)
-      .field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+      .property("interactable", &CanvasGroup::interactable, &CanvasGroup::setInteractable)
+      .property("blocksRaycasts", &CanvasGroup::blocksRaycasts, &CanvasGroup::setBlocksRaycasts);
 }
 
 void UIRect::reflect(TypeBuilder<UIRect>& t) {

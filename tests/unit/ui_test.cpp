@@ -504,23 +504,24 @@ struct TapWorld : World {
   }
 };
 
-TEST(UIPointer, TapClicksTheTopmostButton) {
-  const Vec2 at{200, 150};
-  struct Case {
-    const char* name;
-    void (*setup)(TapWorld&);
-    int clicks;
-  };
-  const Case cases[] = {
+struct TapCase {
+  const char* name;
+  void (*setup)(TapWorld&);
+  int clicks;
+};
+
+// What a tap at the button's middle gives after each change.
+const std::vector<TapCase>& tapCases() {
+  static const std::vector<TapCase> cases = {
       {"plain", [](TapWorld&) {}, 1},
       {"not interactable", [](TapWorld& w) { w.button->interactable = false; }, 0},
       {"button disabled", [](TapWorld& w) { w.button->setEnabled(false); }, 0},
       {"group above not interactable",
-       [](TapWorld& w) { w.canvasObj->addComponent<CanvasGroup>()->interactable = false; }, 0},
+       [](TapWorld& w) { w.canvasObj->addComponent<CanvasGroup>()->setInteractable(false); }, 0},
       {"group disabled has no effect",
        [](TapWorld& w) {
          auto* g = w.canvasObj->addComponent<CanvasGroup>();
-         g->interactable = false;
+         g->setInteractable(false);
          g->setEnabled(false);
        },
        1},
@@ -531,7 +532,7 @@ TEST(UIPointer, TapClicksTheTopmostButton) {
        0},
       {"panel on top in a group that lets through",
        [](TapWorld& w) {
-         w.image(w.canvasObj, "Panel", {0, 0, 1080, 1920})->addComponent<CanvasGroup>()->blocksRaycasts = false;
+         w.image(w.canvasObj, "Panel", {0, 0, 1080, 1920})->addComponent<CanvasGroup>()->setBlocksRaycasts(false);
        },
        1},
       {"panel on top not a raycast target",
@@ -574,8 +575,62 @@ TEST(UIPointer, TapClicksTheTopmostButton) {
          w.image(w.canvas("Later", 0), "Cover", {0, 0, 1080, 1920});
        },
        0},
+      {"panel on top switched off and on again",
+       [](TapWorld& w) {
+         SceneObject* panel = w.image(w.canvasObj, "Panel", {0, 0, 1080, 1920});
+         panel->setActive(false);
+         panel->setActive(true);
+       },
+       0},
+      {"panel on top destroyed",
+       [](TapWorld& w) {
+         w.image(w.canvasObj, "Panel", {0, 0, 1080, 1920})->destroy();
+       },
+       1},
+      {"button moved away",
+       [](TapWorld& w) {
+         w.button->object().setLocalPosition({600, 600, 0});
+       },
+       0},
+      {"button's rectangle shrunk",
+       [](TapWorld& w) {
+         w.button->object().getComponent<UIRect>()->sizeDelta = {10, 10};
+       },
+       0},
+      {"button under a new parent in a group that is not interactable",
+       [](TapWorld& w) {
+         SceneObject* locked = w.box(w.canvasObj, "Locked", {0, 0, 1080, 1920});
+         locked->addComponent<CanvasGroup>()->setInteractable(false);
+         w.button->object().setParent(locked, false);
+       },
+       0},
+      {"button's image replaced",
+       [](TapWorld& w) {
+         w.button->getComponent<Image>()->destroy();
+         w.step();
+         w.button->object().addComponent<Image>();
+       },
+       1},
+      // The highest canvas lays its elements out, enabled or not: here on the right half.
+      {"canvas put under a disabled canvas on the right half",
+       [](TapWorld& w) {
+         auto* cam = w.e.createObject("Cam")->addComponent<Camera>();
+         cam->rect = {0.5f, 0, 0.5f, 1};
+         SceneObject* outer = w.e.createObject("Outer");
+         auto* c = outer->addComponent<Canvas>();
+         c->renderMode = CanvasRenderMode::Camera;
+         c->worldCamera = cam;
+         c->setEnabled(false);
+         w.canvasObj->setParent(outer, false);
+       },
+       0},
   };
-  for (const Case& c : cases) {
+  return cases;
+}
+
+TEST(UIPointer, TapClicksTheTopmostButton) {
+  const Vec2 at{200, 150};
+  for (const TapCase& c : tapCases()) {
     SCOPED_TRACE(c.name);
     TapWorld w;
     c.setup(w);
@@ -583,6 +638,100 @@ TEST(UIPointer, TapClicksTheTopmostButton) {
     w.tap(at);
     EXPECT_EQ(w.clicks, c.clicks);
   }
+}
+
+// The same changes made after the pointer has already been over the interface: nothing it
+// keeps between frames may hide them.
+TEST(UIPointer, ChangesAfterATapReachTheNextTap) {
+  const Vec2 at{200, 150};
+  for (const TapCase& c : tapCases()) {
+    SCOPED_TRACE(c.name);
+    TapWorld w;
+    w.e.input().queueMouseMove({700, 700});
+    w.tap(at);
+    ASSERT_EQ(w.clicks, 1);
+    w.clicks = 0;
+    c.setup(w);
+    w.step();
+    w.tap(at);
+    EXPECT_EQ(w.clicks, c.clicks);
+  }
+}
+
+// A button in a half-faded panel; its group state is read, then something changes.
+struct GroupWorld : World {
+  SceneObject* canvasObj = canvas();
+  SceneObject* panel = box(canvasObj, "Panel", {0, 0, 1080, 1920});
+  CanvasGroup* group = panel->addComponent<CanvasGroup>();
+  Button* button = control<Button>(panel, "Button", {100, 100, 200, 100});
+  Image* image = button->getComponent<Image>();
+  GroupWorld() { group->setAlpha(0.5f); }
+};
+
+TEST(UIGroups, WhatAControlShowsFollowsItsGroups) {
+  struct Case {
+    const char* name;
+    void (*change)(GroupWorld&);
+    float alpha;
+    bool interactable;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"unchanged", [](GroupWorld&) {}, 0.5f, true, true},
+      {"alpha changed", [](GroupWorld& w) { w.group->setAlpha(0.25f); }, 0.25f, true, true},
+      {"alpha set by a script", [](GroupWorld& w) { setField(*w.group, "alpha", 0.0); }, 0.0f, true, true},
+      {"made not interactable", [](GroupWorld& w) { w.group->setInteractable(false); }, 0.5f, false, true},
+      {"made not interactable by a script", [](GroupWorld& w) { setField(*w.group, "interactable", false); }, 0.5f,
+       false, true},
+      {"lets the pointer through", [](GroupWorld& w) { setField(*w.group, "blocksRaycasts", false); }, 0.5f, true,
+       false},
+      {"group disabled", [](GroupWorld& w) { w.group->setEnabled(false); }, 1.0f, true, true},
+      {"group destroyed",
+       [](GroupWorld& w) {
+         w.group->destroy();
+         w.step();
+       },
+       1.0f, true, true},
+      {"second group on the canvas", [](GroupWorld& w) { w.canvasObj->addComponent<CanvasGroup>()->setAlpha(0.5f); },
+       0.25f, true, true},
+      {"button moved out of the panel", [](GroupWorld& w) { w.button->object().setParent(w.canvasObj, false); }, 1.0f,
+       true, true},
+      {"panel switched off and on again",
+       [](GroupWorld& w) {
+         w.group->setInteractable(false);
+         w.panel->setActive(false);
+         w.panel->setActive(true);
+       },
+       0.5f, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GroupWorld w;
+    const Vec2 at{200, 150};
+    ASSERT_FLOAT_EQ(w.image->displayedColor().a, 0.5f);
+    ASSERT_TRUE(w.button->isInteractable());
+    ASSERT_EQ(w.e.ui().raycast(at), w.image);
+    c.change(w);
+    EXPECT_FLOAT_EQ(w.image->displayedColor().a, c.alpha);
+    EXPECT_EQ(w.button->isInteractable(), c.interactable);
+    EXPECT_EQ(w.e.ui().raycast(at) == w.image, c.hit);
+    // The tint a control shows at the end of the frame follows the same state.
+    w.step();
+    EXPECT_EQ(w.image->tint, c.interactable ? w.button->colors.normalColor : w.button->colors.disabledColor);
+  }
+}
+
+TEST(UIGroups, AControlTintsTheGraphicItHasNow) {
+  TapWorld w;
+  w.button->colors.normalColor = Color::red();
+  w.step();
+  EXPECT_EQ(w.button->getComponent<Image>()->tint, Color::red());
+  w.button->getComponent<Image>()->destroy();
+  w.step();
+  Text* label = w.button->object().addComponent<Text>();
+  w.step();
+  EXPECT_EQ(label->tint, Color::red());
+  EXPECT_EQ(w.button->graphic(), label);
 }
 
 TEST(UIPointer, ClickNeedsPressAndReleaseOnTheSameButton) {
