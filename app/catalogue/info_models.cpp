@@ -66,6 +66,7 @@ bool InfoModels::LoadCatalogue() {
   deleteModelsName_Norway = std::move(data.deletionLists[4]);
   for (Gamme g : kAllGammes) groupList(g) = std::move(data.groups[static_cast<std::size_t>(g)]);
   descriptions_ = std::move(data.descriptions);
+  for (auto& built : built_) built.clear();
   UpdateInfo();
   return true;
 }
@@ -73,13 +74,27 @@ bool InfoModels::LoadCatalogue() {
 void InfoModels::UpdateInfo() {
   const TextLookup* lookup = engine().services().find<TextLookup>();
   const auto label = [lookup](std::string_view key) { return lookup ? lookup->get(key) : std::string(key); };
+  const std::string language = lookup ? lookup->language() : std::string();
+  if (lookup != builtLookup_ || language != builtLanguage_) {
+    for (auto& built : built_) built.clear();
+    builtLookup_ = lookup;
+    builtLanguage_ = language;
+  }
   for (Gamme g : kAllGammes) {
     const auto n = static_cast<std::size_t>(g);
     auto& list = groupList(g);
     const std::size_t count = std::min(kDescribedRecords[n], list.size());
+    std::vector<Built>& built = built_[n];
+    if (built.size() < count) built.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-      auto it = descriptions_[n].find(list[i].nameShort);
-      if (it != descriptions_[n].end()) list[i].description = buildDescription(it->second, label);
+      Models& m = list[i];
+      if (!built[i].nameShort.empty() && built[i].nameShort == m.nameShort && built[i].description == m.description) {
+        continue;
+      }
+      auto it = descriptions_[n].find(m.nameShort);
+      if (it == descriptions_[n].end()) continue;
+      m.description = buildDescription(it->second, label);
+      built[i] = {m.nameShort, m.description};
     }
   }
 }

@@ -14,6 +14,10 @@
 #include "platform/reflection/traits.hpp"
 #include "platform/scene/component.hpp"
 
+namespace dolvik {
+class TextLookup;
+}
+
 namespace dolvik::app {
 
 class InfoModels : public Component {
@@ -33,7 +37,9 @@ class InfoModels : public Component {
   // Reads the catalogue file unless the scene gave the lists already.
   void awake() override;
 
-  // Rebuilds the description of every described record in the current language.
+  // Rebuilds the description of every described record in the current language. A record whose
+  // name and description are what the last rebuild in the same language left is passed over:
+  // building it again would give the same text.
   void UpdateInfo();
 
   // The list of a group, by value or by key; null for a key that names no group.
@@ -54,6 +60,14 @@ class InfoModels : public Component {
  private:
   // Description lines of the records read from the file, by group number and nameShort.
   std::array<std::unordered_map<std::string, DescriptionSource>, 4> descriptions_;
+  // What the last rebuild made, by group number and level, and for which lookup and language.
+  struct Built {
+    std::string nameShort;
+    std::string description;
+  };
+  std::array<std::vector<Built>, 4> built_;
+  const TextLookup* builtLookup_ = nullptr;
+  std::string builtLanguage_;
 };
 
 }  // namespace dolvik::app

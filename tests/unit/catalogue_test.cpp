@@ -217,6 +217,37 @@ TEST_F(CatalogueTest, DescriptionFollowsTheLanguageOnEveryRebuild) {
   EXPECT_EQ(info.catalogueModels[80].description, "Kept as the file gives it");
 }
 
+// A rebuild passes over what it built before in the same language; anything else about a
+// record, or a new file, makes its description again.
+TEST_F(CatalogueTest, ARebuildMakesAgainWhatChangedSinceTheLastOne) {
+  writeCatalogue(validCatalogue());
+  auto lookup = frenchAndEnglish();
+  engine().services().provide<TextLookup>(lookup);
+  InfoModels& info = wake();
+  ASSERT_TRUE(diagnostics().empty()) << diagnostics().front();
+  const std::string first = info.catalogueModels[0].description;
+  const std::string second = info.catalogueModels[1].description;
+
+  info.catalogueModels[0].description = "edited by hand";
+  info.UpdateInfo();
+  EXPECT_EQ(info.catalogueModels[0].description, first);
+
+  std::swap(info.catalogueModels[0], info.catalogueModels[1]);
+  info.UpdateInfo();
+  EXPECT_EQ(info.catalogueModels[0].description, second);
+  EXPECT_EQ(info.catalogueModels[1].description, first);
+
+  Json changed = validCatalogue();
+  changed["catalogueModels"][0]["descriptionLines"] = lines({{"DIMENSIONS (HxLxP)", "1 x 2 x 3 mm"}});
+  writeCatalogue(changed);
+  ASSERT_TRUE(info.LoadCatalogue());
+  EXPECT_EQ(info.catalogueModels[0].description, "DIMENSIONS (HxWxD) : 1 x 2 x 3 mm");
+
+  lookup->setLanguage("FR");
+  info.UpdateInfo();
+  EXPECT_EQ(info.catalogueModels[0].description, "DIMENSIONS (HxLxP) : 1 x 2 x 3 mm");
+}
+
 TEST_F(CatalogueTest, WithoutATextLookupTheLabelsAreTheKeys) {
   writeCatalogue(validCatalogue());
   engine().services().provide<TextLookup>(std::shared_ptr<TextLookup>());
