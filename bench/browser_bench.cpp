@@ -1,7 +1,8 @@
-// One step of the catalogue browser: the descriptions rebuilt, the record shown, the previous
-// preview destroyed and the next one created from its template, framed and punched, then the
-// frame that runs it out. Over the committed catalogue; the committed showroom previews when
-// they exist, otherwise a stand-in of a dozen parts per record.
+// One step of the catalogue browser: the descriptions brought up to date, the record shown, the
+// previous preview destroyed and the next one created from its template, framed and punched,
+// then the frame that runs it out. Over the committed catalogue; the committed showroom
+// previews when they exist, otherwise a stand-in of a dozen parts per record. Stepping round
+// the group, the open browser has read every preview's files after the first turn.
 
 #include <benchmark/benchmark.h>
 

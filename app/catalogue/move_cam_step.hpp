@@ -6,10 +6,13 @@
 //
 // State: (vewGroupActuel, level, SensRechercheNext, levelGroup). Every step rebuilds the
 // preview instance "ModelsShowroom/<namePrefabToLoad>" at the origin, on the showroom layer.
+// The preview templates stay loaded until the browser hands over to the placement screen or
+// is switched off, although each step frees the assets nothing uses.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/math.hpp"
@@ -23,6 +26,7 @@ class Camera;
 class Canvas;
 class Image;
 class OrbitController;
+class SceneTemplate;
 class Slider;
 class Sprite;
 class Text;
@@ -132,6 +136,7 @@ class MoveCamStep : public Component {
   // ---- Engine calls ----
   void awake() override;
   void start() override;
+  void onDisable() override;
 
   // ---- Groups ----
   void ViewGroupModel(const std::string& type);
@@ -187,11 +192,17 @@ class MoveCamStep : public Component {
 
   void showRecord(const Models& m);
   void createPreview(const std::string& assetName);
+  // The preview template of that path, loaded with the templates it is made of and kept; null
+  // when it cannot be loaded.
+  const SceneTemplate* keptPreviewTemplate(const std::string& path);
   void refreshCameraMode();
   void wireThumbnails(int group);
   void leaveForPlacement();
   void showGallery();
   void openUrl(const std::string& url);
+
+  // By path: the preview template, then the templates it is made of.
+  std::unordered_map<std::string, std::vector<std::shared_ptr<SceneTemplate>>> previewTemplates_;
 };
 
 }  // namespace dolvik::app

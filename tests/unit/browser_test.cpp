@@ -132,6 +132,28 @@ TEST_F(BrowserTest, AnotherLayerChosenForTheShowroomIsUsedForEveryPart) {
   EXPECT_EQ(b.ModelAInstantiate->find("Body/Door")->layer(), 17);
 }
 
+// Each step frees the assets nothing uses; the open browser still reads each preview's files
+// once, and lets them go when it hands over to the placement screen.
+TEST_F(BrowserTest, PreviewFilesAreReadOnceWhileTheBrowserIsOpen) {
+  assets.write("models/M0.json", R"({"name": "M0", "children": [{"name": "Read first"}]})");
+  assets.write("ModelsShowroom/P0.json", R"({"template": "models/M0", "name": "P0"})");
+  InfoModels& info = catalogue();
+  MoveCamStep& b = browser(info);
+  b.GoToModel(0);
+  b.GoToModel(1);
+  platform->frame();
+  assets.write("models/M0.json", R"({"name": "M0", "children": [{"name": "Read again"}]})");
+  b.GoToModel(0);
+  EXPECT_NE(b.ModelAInstantiate->find("Read first"), nullptr);
+
+  b.LoadScreenForLoad();
+  b.GoToModel(1);
+  platform->frame();
+  b.GoToModel(0);
+  EXPECT_NE(b.ModelAInstantiate->find("Read again"), nullptr);
+  EXPECT_TRUE(diagnostics().empty()) << diagnostics().front();
+}
+
 // ---------------------------------------------------------------- thumbnails
 
 TEST_F(BrowserTest, OnlyAStripWithASliderIsWiredAndEachTouchShowsItsPhoto) {
