@@ -16,7 +16,19 @@ namespace dolvik::app {
 void InfoModels::awake() {
   const bool empty = catalogueModels.empty() && catalogueModelsMirel.empty() && catalogueModelsOvra.empty() &&
                      catalogueModelsKesta.empty();
-  if (empty) LoadCatalogue();
+  if (empty) {
+    LoadCatalogue();
+  } else {
+    search_.rebuild(searchLists());
+  }
+}
+
+SearchLists InfoModels::searchLists() const {
+  return {&catalogueModels, &catalogueModelsMirel, &catalogueModelsOvra, &catalogueModelsKesta};
+}
+
+std::optional<ModelMatch> InfoModels::findModel(std::string_view pattern, std::string* error) {
+  return search_.find(searchLists(), pattern, error);
 }
 
 bool InfoModels::LoadCatalogue() {
@@ -68,6 +80,7 @@ bool InfoModels::LoadCatalogue() {
   descriptions_ = std::move(data.descriptions);
   for (auto& built : built_) built.clear();
   UpdateInfo();
+  search_.rebuild(searchLists());
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/catalogue/description.hpp"
+#include "app/catalogue/model_search.hpp"
 #include "app/catalogue/models.hpp"
 #include "platform/reflection/traits.hpp"
 #include "platform/scene/component.hpp"
@@ -55,6 +56,11 @@ class InfoModels : public Component {
   // the first problem is reported on the engine's diagnostics; returns whether it loaded.
   bool LoadCatalogue();
 
+  // The four lists in search order, and the model search over them (see model_search.hpp),
+  // whose keys are made when the catalogue loads.
+  [[nodiscard]] SearchLists searchLists() const;
+  [[nodiscard]] std::optional<ModelMatch> findModel(std::string_view pattern, std::string* error = nullptr);
+
   static void reflect(TypeBuilder<InfoModels>& t);
 
  private:
@@ -66,6 +72,7 @@ class InfoModels : public Component {
     std::string description;
   };
   std::array<std::vector<Built>, 4> built_;
+  SearchIndex search_;
   const TextLookup* builtLookup_ = nullptr;
   std::string builtLanguage_;
 };

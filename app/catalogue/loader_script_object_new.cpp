@@ -245,10 +245,8 @@ void LoaderScriptObjectNew::SearchModelByVoice(const std::string& result) {
 void LoaderScriptObjectNew::search(const std::string& pattern) {
   InfoModels* info = catalogue();
   if (!info) return;
-  const SearchLists lists{&info->catalogueModels, &info->catalogueModelsMirel, &info->catalogueModelsOvra,
-                          &info->catalogueModelsKesta};
   std::string error;
-  const auto match = findModel(lists, pattern, &error);
+  const auto match = info->findModel(pattern, &error);
   if (!match) {
     if (!error.empty()) engine().log().write("SearchModel: not a valid pattern: " + error);
     return;

@@ -9,6 +9,7 @@ namespace dolvik::app {
 namespace {
 
 constexpr char32_t kInvalid = 0xFFFFFFFF;
+constexpr std::size_t kPrefetchAhead = 16;
 
 // Decodes one UTF-8 sequence at `i` and moves past it; a malformed byte decodes as kInvalid
 // and is passed over alone, so that the caller can copy it through.
@@ -142,6 +143,39 @@ std::string removeWhiteSpace(std::string_view text) { return transform<true, fal
 std::string searchPattern(std::string_view text) { return transform<true, true>(text); }
 
 std::optional<ModelMatch> findModel(const SearchLists& lists, std::string_view pattern, std::string* error) {
+  SearchIndex once;
+  return once.find(lists, pattern, error);
+}
+
+std::string_view SearchIndex::keyOf(std::size_t list, std::size_t level, const Models& record) {
+  std::vector<Entry>& entries = entries_[list];
+  if (entries.size() <= level) entries.resize(level + 1);  // an empty text's key is empty
+  Entry& e = entries[level];
+  const std::string_view text(buffer_.data() + e.text, e.textSize);
+  if (text != record.referenceSearch) {
+    stale_ += e.textSize + e.keySize;
+    const std::string key = searchPattern(record.referenceSearch);
+    e.text = buffer_.size();
+    e.textSize = record.referenceSearch.size();
+    buffer_ += record.referenceSearch;
+    e.key = buffer_.size();
+    e.keySize = key.size();
+    buffer_ += key;
+  }
+  return {buffer_.data() + e.key, e.keySize};
+}
+
+void SearchIndex::rebuild(const SearchLists& lists) {
+  buffer_.clear();
+  stale_ = 0;
+  for (std::size_t l = 0; l < lists.size(); ++l) {
+    entries_[l].clear();
+    if (!lists[l]) continue;
+    for (std::size_t level = 0; level < lists[l]->size(); ++level) keyOf(l, level, (*lists[l])[level]);
+  }
+}
+
+std::optional<ModelMatch> SearchIndex::find(const SearchLists& lists, std::string_view pattern, std::string* error) {
   RE2::Options options;
   options.set_log_errors(false);
   // Groups only group: nothing is extracted from a match.
@@ -151,12 +185,17 @@ std::optional<ModelMatch> findModel(const SearchLists& lists, std::string_view p
     if (error) *error = re.error();
     return std::nullopt;
   }
+  // Texts made again since the keys were made leave their old bytes behind.
+  if (stale_ > 4096 && stale_ > buffer_.size() / 2) rebuild(lists);
   for (std::size_t l = 0; l < lists.size(); ++l) {
     if (!lists[l]) continue;
     const std::vector<Models>& list = *lists[l];
     for (std::size_t level = 0; level < list.size(); ++level) {
-      const std::string key = searchPattern(list[level].referenceSearch);
-      if (RE2::PartialMatch(key, re)) return ModelMatch{l, level, &list[level]};
+      // Each record's text is compared with the one its key was made from; those texts lie
+      // all over the heap, so ask for one a few records ahead.
+      if (level + kPrefetchAhead < list.size()) __builtin_prefetch(list[level + kPrefetchAhead].referenceSearch.data());
+      const std::string_view key = keyOf(l, level, list[level]);
+      if (RE2::PartialMatch(re2::StringPiece(key.data(), key.size()), re)) return ModelMatch{l, level, &list[level]};
     }
   }
   return std::nullopt;

@@ -41,4 +41,31 @@ struct ModelMatch {
 [[nodiscard]] std::optional<ModelMatch> findModel(const SearchLists& lists, std::string_view pattern,
                                                   std::string* error = nullptr);
 
+// The same search over lists searched again and again: each record's search text is made into
+// a key once and kept with the text it was made from, so that a record whose text has changed
+// since is made again, and only that one.
+class SearchIndex {
+ public:
+  // Makes the key of every record of the lists now.
+  void rebuild(const SearchLists& lists);
+  [[nodiscard]] std::optional<ModelMatch> find(const SearchLists& lists, std::string_view pattern,
+                                               std::string* error = nullptr);
+
+ private:
+  // Where a record's search text and its key lie in the buffer.
+  struct Entry {
+    std::size_t text = 0;
+    std::size_t textSize = 0;
+    std::size_t key = 0;
+    std::size_t keySize = 0;
+  };
+  // The key of a record, made again when its text has changed.
+  std::string_view keyOf(std::size_t list, std::size_t level, const Models& record);
+
+  std::array<std::vector<Entry>, 4> entries_;
+  // Texts and keys one after the other, so that a search reads through memory in order.
+  std::string buffer_;
+  std::size_t stale_ = 0;  // bytes of texts and keys made again since
+};
+
 }  // namespace dolvik::app

@@ -127,6 +127,63 @@ const MatchCase kPatterns[] = {
 
 INSTANTIATE_TEST_SUITE_P(Patterns, FindModelTest, ::testing::ValuesIn(kPatterns));
 
+// Keys made once give what making them at each search gives.
+TEST(SearchIndex, FindsWhatTheSearchFinds) {
+  std::vector<Models> dolvik{record("Poêle dolvik Bjørn 8"), record("Poêle dolvik Bjørn 10")};
+  std::vector<Models> mirel{record("Poêle Mirel 740"), record("Poêle Mirel 740 P")};
+  std::vector<Models> kesta{record("Poêle à granulés KESTA Nova 9 Air")};
+  const SearchLists lists{&dolvik, &mirel, nullptr, &kesta};
+  SearchIndex index;
+  index.rebuild(lists);
+  for (const MatchCase& c : kPatterns) {
+    std::string fresh, kept;
+    const auto a = findModel(lists, c.pattern, &fresh);
+    const auto b = index.find(lists, c.pattern, &kept);
+    ASSERT_EQ(a.has_value(), b.has_value()) << c.pattern;
+    if (a) {
+      EXPECT_EQ(a->record, b->record) << c.pattern;
+    }
+    EXPECT_EQ(fresh, kept) << c.pattern;
+  }
+}
+
+TEST(SearchIndex, FollowsRecordsChangedSinceItsKeysWereMade) {
+  std::vector<Models> dolvik{record("Poêle dolvik Bjørn 8"), record("Poêle dolvik Bjørn 10")};
+  SearchLists lists{&dolvik, nullptr, nullptr, nullptr};
+  SearchIndex index;
+  index.rebuild(lists);
+  ASSERT_TRUE(index.find(lists, "bjørn10"));
+  EXPECT_EQ(index.find(lists, "bjørn10")->level, 1u);
+
+  dolvik[1].referenceSearch = "Poêle dolvik Ask 7";
+  EXPECT_FALSE(index.find(lists, "bjørn10"));
+  ASSERT_TRUE(index.find(lists, "ask7"));
+  EXPECT_EQ(index.find(lists, "ask7")->level, 1u);
+
+  dolvik.push_back(record("Poêle dolvik Fjell 6"));
+  ASSERT_TRUE(index.find(lists, "fjell"));
+  EXPECT_EQ(index.find(lists, "fjell")->level, 2u);
+
+  dolvik.erase(dolvik.begin());
+  EXPECT_FALSE(index.find(lists, "bjørn8"));
+  ASSERT_TRUE(index.find(lists, "ask7"));
+  EXPECT_EQ(index.find(lists, "ask7")->level, 0u);
+
+  // Many changes: the keys' old bytes are let go on the way.
+  for (int i = 0; i < 300; ++i) {
+    dolvik[0].referenceSearch = "Poêle dolvik Ask " + std::to_string(i);
+    const auto match = index.find(lists, "ask" + std::to_string(i) + "$");
+    ASSERT_TRUE(match) << i;
+    EXPECT_EQ(match->level, 0u) << i;
+  }
+
+  std::vector<Models> other{record("Poêle Mirel 740")};
+  lists[0] = &other;
+  EXPECT_FALSE(index.find(lists, "ask"));
+  ASSERT_TRUE(index.find(lists, "740"));
+  EXPECT_EQ(index.find(lists, "740")->record, &other[0]);
+}
+
 TEST(FindModel, WithoutListsFindsNothing) {
   const SearchLists none{nullptr, nullptr, nullptr, nullptr};
   EXPECT_FALSE(findModel(none, "").has_value());
