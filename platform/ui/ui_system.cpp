@@ -72,16 +72,25 @@ const std::vector<const UISystem::Layer*>& UISystem::layersFromTop() const {
     }
     for (Layer& layer : layers_) buildLayer(layer);
     layersVersion_ = engine_.structureVersion();
+    layersFromTop_.clear();
   }
-  // Sorting orders are plain fields, so the stacking is sorted again at each query (a handful
-  // of canvases: by insertion, without allocating). Of two canvases with the same order, the
-  // later in the hierarchy is on top.
-  layersFromTop_.clear();
-  for (auto l = layers_.rbegin(); l != layers_.rend(); ++l) {
-    layersFromTop_.push_back(&*l);
-    for (std::size_t i = layersFromTop_.size() - 1;
-         i > 0 && layersFromTop_[i - 1]->canvas->sortingOrder < layersFromTop_[i]->canvas->sortingOrder; --i) {
-      std::swap(layersFromTop_[i - 1], layersFromTop_[i]);
+  // Sorting orders are plain fields, so the stacking is checked at each query and sorted again
+  // when it has changed (a handful of canvases: by insertion, without allocating). Of two
+  // canvases with the same order, the later in the hierarchy is on top.
+  auto above = [](const Layer* a, const Layer* b) {
+    return a->canvas->sortingOrder > b->canvas->sortingOrder ||
+           (a->canvas->sortingOrder == b->canvas->sortingOrder && a > b);
+  };
+  bool sorted = layersFromTop_.size() == layers_.size();
+  for (std::size_t i = 1; sorted && i < layersFromTop_.size(); ++i)
+    sorted = above(layersFromTop_[i - 1], layersFromTop_[i]);
+  if (!sorted) {
+    layersFromTop_.clear();
+    for (auto l = layers_.rbegin(); l != layers_.rend(); ++l) {
+      layersFromTop_.push_back(&*l);
+      for (std::size_t i = layersFromTop_.size() - 1; i > 0 && above(layersFromTop_[i], layersFromTop_[i - 1]); --i) {
+        std::swap(layersFromTop_[i - 1], layersFromTop_[i]);
+      }
     }
   }
   return layersFromTop_;

@@ -658,6 +658,25 @@ TEST(UIPointer, ChangesAfterATapReachTheNextTap) {
   }
 }
 
+// Sorting orders are plain fields: a change needs no other change to reach the next tap.
+TEST(UIPointer, CanvasesStackByTheirSortingOrderAsItIsNow) {
+  TapWorld w;
+  SceneObject* cover = w.canvas("Cover", 0);
+  w.image(cover, "Sheet", {0, 0, 1080, 1920});
+  const Vec2 at{200, 150};
+  w.tap(at);
+  EXPECT_EQ(w.clicks, 0);  // same order: the later canvas is on top
+  cover->getComponent<Canvas>()->sortingOrder = -1;
+  w.tap(at);
+  EXPECT_EQ(w.clicks, 1);
+  cover->getComponent<Canvas>()->sortingOrder = 0;
+  w.tap(at);
+  EXPECT_EQ(w.clicks, 1);
+  w.canvasObj->getComponent<Canvas>()->sortingOrder = 1;
+  w.tap(at);
+  EXPECT_EQ(w.clicks, 2);
+}
+
 // A button in a half-faded panel; its group state is read, then something changes.
 struct GroupWorld : World {
   SceneObject* canvasObj = canvas();
