@@ -7,6 +7,7 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include <new>
 #include <system_error>
 
 #include "platform/core/value.hpp"
@@ -16,6 +17,8 @@ namespace dolvik::text {
 namespace {
 
 constexpr float k26Dot6 = 1.0f / 64.0f;
+// Sizes kept at once; an animated font size would otherwise leave one behind per frame.
+constexpr std::size_t kMaxSizes = 32;
 
 }  // namespace
 
@@ -36,17 +39,27 @@ Font::Font(const std::filesystem::path& file) {
 }
 
 Font::~Font() {
-  for (auto& [px, size] : sizes_) hb_font_destroy(size.hb);
+  dropSizes();
   hb_buffer_destroy(buffer_);
-  FT_Done_Face(face_);  // also frees its sizes
+  FT_Done_Face(face_);
   FT_Done_FreeType(library_);
+}
+
+void Font::dropSizes() {
+  for (auto& [px, size] : sizes_) {
+    hb_font_destroy(size.hb);
+    FT_Done_Size(size.ft);
+  }
+  sizes_.clear();
+  active_ = 0;
 }
 
 Font::Size& Font::activate(int pixelSize) {
   auto it = sizes_.find(pixelSize);
   if (it == sizes_.end()) {
+    if (sizes_.size() >= kMaxSizes) dropSizes();
     Size size;
-    FT_New_Size(face_, &size.ft);
+    if (FT_New_Size(face_, &size.ft) != 0) throw std::bad_alloc();
     FT_Activate_Size(size.ft);
     FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixelSize));
     // Created while its size is active, the HarfBuzz font takes that size's scale.
@@ -90,7 +103,7 @@ void Font::shape(std::string_view utf8, int pixelSize, std::vector<ShapedGlyph>&
   }
 }
 
-const FontMetrics& Font::metrics(int pixelSize) { return activate(pixelSize).metrics; }
+FontMetrics Font::metrics(int pixelSize) { return activate(pixelSize).metrics; }
 
 GlyphBitmap Font::rasterize(std::uint32_t glyph, int pixelSize) {
   activate(pixelSize);

@@ -58,7 +58,7 @@ class Font {
 
   // Left to right, glyphs in text order; `out` is replaced.
   void shape(std::string_view utf8, int pixelSize, std::vector<ShapedGlyph>& out);
-  const FontMetrics& metrics(int pixelSize);
+  FontMetrics metrics(int pixelSize);
   GlyphBitmap rasterize(std::uint32_t glyph, int pixelSize);
 
  private:
@@ -69,6 +69,7 @@ class Font {
   };
   // Makes the size the face's active one; HarfBuzz and the rasteriser read it from there.
   Size& activate(int pixelSize);
+  void dropSizes();
 
   FT_LibraryRec_* library_ = nullptr;
   FT_FaceRec_* face_ = nullptr;

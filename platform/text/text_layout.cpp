@@ -16,7 +16,7 @@ namespace {
 constexpr int kAtlasWidth = 1024;
 constexpr int kAtlasInitialHeight = 256;
 constexpr int kAtlasMaxHeight = 2048;
-// Larger sizes are drawn at this one; a glyph must fit the atlas's width.
+// Larger sizes are drawn at this one, so that a glyph always fits the atlas's width.
 constexpr int kMaxFontSize = 512;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
@@ -44,7 +44,14 @@ struct Cluster {
   float x0 = 0.0f;  // pen before and after it
   float x1 = 0.0f;
   bool space = false;
+  // French spacing: no break between a word and the ":", "?", "»" after it, nor after "«".
+  bool keepAfterSpace = false;
+  bool keepBeforeSpace = false;
 };
+
+bool startsWith(std::string_view text, std::size_t at, std::string_view what) {
+  return text.substr(at, what.size()) == what;
+}
 
 struct Placed {
   Vec2 origin;  // the bitmap's bottom left on screen
@@ -109,8 +116,13 @@ void TextLayout::Impl::breakParagraph(std::string_view paragraph, int px, bool w
   for (std::size_t i = 0; i < shaped.size(); ++i) {
     if (i == 0 || shaped[i].cluster != shaped[i - 1].cluster) {
       const std::uint32_t at = shaped[i].cluster;
-      clusters.push_back(
-          {base + i, base + i, pens[base + i], pens[base + i], at < paragraph.size() && paragraph[at] == ' '});
+      Cluster c{base + i, base + i, pens[base + i], pens[base + i]};
+      c.space = startsWith(paragraph, at, " ");
+      c.keepAfterSpace =
+          at < paragraph.size() && (std::string_view(":;!?").find(paragraph[at]) != std::string_view::npos ||
+                                    startsWith(paragraph, at, "\u00bb"));
+      c.keepBeforeSpace = startsWith(paragraph, at, "\u00ab");
+      clusters.push_back(c);
     }
     Cluster& c = clusters.back();
     c.end = base + i + 1;
@@ -135,13 +147,18 @@ void TextLayout::Impl::breakParagraph(std::string_view paragraph, int px, bool w
   // wider than the line is cut between clusters.
   std::size_t lineStart = 0;
   std::size_t firstInk = kNone;   // first cluster of the line that is not a space
-  std::size_t lastSpace = kNone;  // start of the last run of spaces after a word of the line
+  std::size_t lastSpace = kNone;  // start of the last run of spaces between words of the line
+  std::size_t spaces = kNone;     // start of the run of spaces just before cluster i
   std::size_t i = 0;
   while (i < n) {
     if (clusters[i].space) {
-      if (firstInk != kNone && !clusters[i - 1].space) lastSpace = i;
+      if (firstInk != kNone && !clusters[i - 1].space) spaces = i;
       ++i;
       continue;
+    }
+    if (spaces != kNone) {
+      if (!clusters[i].keepAfterSpace && !clusters[spaces - 1].keepBeforeSpace) lastSpace = spaces;
+      spaces = kNone;
     }
     const float width = clusters[i].x1 - clusters[lineStart].x0;
     if (wrap && firstInk != kNone && width > maxWidth + 0.01f) {
@@ -156,6 +173,7 @@ void TextLayout::Impl::breakParagraph(std::string_view paragraph, int px, bool w
       lineStart = next;
       firstInk = kNone;
       lastSpace = kNone;
+      spaces = kNone;
       i = next;
       continue;
     }
@@ -191,7 +209,7 @@ std::vector<GlyphQuad> TextLayout::layout(const TextRun& run, const Rect& rect) 
   Impl& m = *impl_;
   m.breakLines(run.text, px, run.wrap, rect.width);
 
-  const text::FontMetrics& metrics = m.font.metrics(px);
+  const text::FontMetrics metrics = m.font.metrics(px);
   const float step = metrics.lineHeight * std::max(run.lineSpacing, 0.0f);
   const float blockHeight = static_cast<float>(m.lines.size() - 1) * step + (metrics.ascender - metrics.descender);
   const int alignment = std::clamp(run.alignment, 0, 8);
@@ -255,7 +273,7 @@ Vec2 TextLayout::measure(std::string_view text, int fontSize) {
   if (px <= 0 || text.empty()) return Vec2(0.0f);
   Impl& m = *impl_;
   m.breakLines(text, px, false, 0.0f);
-  const text::FontMetrics& metrics = m.font.metrics(px);
+  const text::FontMetrics metrics = m.font.metrics(px);
   float width = 0.0f;
   for (const Line& line : m.lines) width = std::max(width, line.width);
   return {width, static_cast<float>(m.lines.size() - 1) * metrics.lineHeight + metrics.ascender - metrics.descender};

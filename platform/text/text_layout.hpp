@@ -2,6 +2,7 @@
 // Text on screen: UTF-8 runs shaped with HarfBuzz, glyphs rasterised with FreeType into one
 // alpha atlas, laid out in a rectangle with alignment and word wrapping. Backend-neutral: it
 // yields glyph quads in screen pixels and the atlas as an image; a renderer draws them.
+// Not thread-safe: one renderer's thread uses it.
 
 #include <cstdint>
 #include <filesystem>

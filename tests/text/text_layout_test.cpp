@@ -196,6 +196,21 @@ TEST_F(TextLayoutTest, WrapsAtSpacesWithinTheRectWidth) {
   }
 }
 
+TEST_F(TextLayoutTest, KeepsFrenchPunctuationWithItsWord) {
+  const int size = 20;
+  const float lineHeight = text.measure("x", size).y;
+  // "Bonjour madame" fits, " :" does not: the colon takes "madame" with it to the next line.
+  const Rect colon{0, 0, text.measure("Bonjour madame", size).x + 2.0f, 400};
+  auto lines = linesOf(text.layout(run("Bonjour madame : oui", size), colon), lineHeight);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0].size(), 7u);
+  // Nor a break after the opening guillemet.
+  const Rect quote{0, 0, text.measure("Le mot \u00ab", size).x + 2.0f, 400};
+  lines = linesOf(text.layout(run("Le mot \u00ab feu \u00bb", size), quote), lineHeight);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0].size(), 5u);
+}
+
 TEST_F(TextLayoutTest, BreaksAWordWiderThanTheRectBetweenLettersAndKeepsEveryLetter) {
   const Rect rect{0, 0, 60, 600};
   const std::string word = "Wunderbarerweise";
@@ -301,6 +316,18 @@ TEST_F(TextLayoutTest, AtlasRevisionChangesOnlyWhenANewGlyphEnters) {
   text.layout(run("abc", 21), rect);  // a new size is a new glyph
   EXPECT_NE(text.atlas().revision, revision);
   EXPECT_EQ(text.atlas().id, id);
+  TextLayout other;
+  EXPECT_NE(other.atlas().id, id);
+}
+
+TEST_F(TextLayoutTest, ManySizesInTurnLayOutAsTheFirstTime) {
+  const Rect rect{0, 0, 500, 200};
+  const std::vector<GlyphQuad> before = text.layout(run("Größe", 20), rect);
+  // An animated size: more sizes than the font keeps at once.
+  for (int size = 21; size < 90; ++size) ASSERT_EQ(text.layout(run("Größe", size), rect).size(), 5u);
+  const std::vector<GlyphQuad> after = text.layout(run("Größe", 20), rect);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i].screen, before[i].screen) << i;
 }
 
 TEST_F(TextLayoutTest, AdvancesArePositiveAndGrowAlongALineWithKerning) {
