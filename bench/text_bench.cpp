@@ -1,9 +1,10 @@
 // Laying out the texts of one interface screen (50 runs: button labels, titles, a few wrapped
 // paragraphs, in French) once the glyph atlas holds their glyphs: the per-frame cost of text
-// in the UI pass before any drawing.
+// in the UI pass before any drawing. Beside it the first frame, which rasterises them all.
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,5 +111,19 @@ void BM_LayoutUiScreenWarm(benchmark::State& state) {
   state.counters["quads"] = static_cast<double>(quads);
 }
 BENCHMARK(BM_LayoutUiScreenWarm)->Unit(benchmark::kMicrosecond);
+
+void BM_LayoutUiScreenCold(benchmark::State& state) {
+  const std::vector<Item> items = screen();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto text = std::make_unique<TextLayout>();
+    state.ResumeTiming();
+    for (const Item& item : items) benchmark::DoNotOptimize(text->layout(item.run, item.rect));
+    state.PauseTiming();
+    text.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LayoutUiScreenCold)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
