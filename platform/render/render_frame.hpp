@@ -54,7 +54,7 @@ struct MeshView {
 };
 
 struct TextureSlot {
-  ImageView image;         // invalid: no texture
+  ImageView image;          // invalid: no texture
   Vec2 tiling{1.0f, 1.0f};  // uv * tiling + offset
   Vec2 offset{0.0f, 0.0f};
 };
@@ -77,12 +77,12 @@ struct MaterialState {
   ShadingModel shading = ShadingModel::Lit;
   BlendMode blend = BlendMode::Opaque;
   bool doubleSided = false;
-  Color color = Color::white();  // "_Color"
-  TextureSlot mainTexture;       // "_MainTex"
-  float metallic = 0.0f;         // "_Metallic"
-  float smoothness = 0.5f;       // "_Glossiness"
-  TextureSlot normalMap;         // "_BumpMap"
-  float normalScale = 1.0f;      // "_BumpScale"
+  Color color = Color::white();     // "_Color"
+  TextureSlot mainTexture;          // "_MainTex"
+  float metallic = 0.0f;            // "_Metallic"
+  float smoothness = 0.5f;          // "_Glossiness"
+  TextureSlot normalMap;            // "_BumpMap"
+  float normalScale = 1.0f;         // "_BumpScale"
   Color emission = Color::black();  // "_EmissionColor" (rgb, may exceed 1)
   TextureSlot emissionMap;          // "_EmissionMap"
   float alphaCutoff = 0.5f;         // "_Cutoff"
@@ -103,7 +103,7 @@ struct DrawItem {
   int layer = 0;  // the object's layer, culled by each camera's mask
   bool castShadows = true;
   bool receiveShadows = true;
-  Bounds worldBounds;                 // for culling and sorting
+  Bounds worldBounds;                   // for culling and sorting
   std::span<const Mat4> jointMatrices;  // skinned: bone world matrix * inverse bind, per joint
   int reflectionProbe = -1;             // index into RenderFrame::probes, or -1: the scene's
 };
@@ -177,14 +177,14 @@ struct TextRun {
 };
 
 struct UIItem {
-  Rect rect;                    // screen pixels, origin bottom left
+  Rect rect;                     // screen pixels, origin bottom left
   Color color = Color::white();  // tint and group alpha already applied
-  ImageView sprite;             // invalid: a plain rectangle of `color`
-  Rect spriteRect;              // pixels in the sprite's texture
-  float fill = 1.0f;            // horizontal fill amount, 0..1
+  ImageView sprite;              // invalid: a plain rectangle of `color`
+  Rect spriteRect;               // pixels in the sprite's texture
+  float fill = 1.0f;             // horizontal fill amount, 0..1
   bool hasText = false;
-  TextRun text;                 // when hasText: drawn in `color` inside `rect`
-  Rect clip;                    // screen pixels; width 0: no clipping
+  TextRun text;  // when hasText: drawn in `color` inside `rect`
+  Rect clip;     // screen pixels; width 0: no clipping
 };
 
 struct CanvasItems {
