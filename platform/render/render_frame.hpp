@@ -54,7 +54,7 @@ struct MeshView {
 };
 
 struct TextureSlot {
-  ImageView image;         // invalid: no texture
+  ImageView image;          // invalid: no texture
   Vec2 tiling{1.0f, 1.0f};  // uv * tiling + offset
   Vec2 offset{0.0f, 0.0f};
 };
@@ -77,12 +77,12 @@ struct MaterialState {
   ShadingModel shading = ShadingModel::Lit;
   BlendMode blend = BlendMode::Opaque;
   bool doubleSided = false;
-  Color color = Color::white();  // "_Color"
-  TextureSlot mainTexture;       // "_MainTex"
-  float metallic = 0.0f;         // "_Metallic"
-  float smoothness = 0.5f;       // "_Glossiness"
-  TextureSlot normalMap;         // "_BumpMap"
-  float normalScale = 1.0f;      // "_BumpScale"
+  Color color = Color::white();     // "_Color"
+  TextureSlot mainTexture;          // "_MainTex"
+  float metallic = 0.0f;            // "_Metallic"
+  float smoothness = 0.5f;          // "_Glossiness"
+  TextureSlot normalMap;            // "_BumpMap"
+  float normalScale = 1.0f;         // "_BumpScale"
   Color emission = Color::black();  // "_EmissionColor" (rgb, may exceed 1)
   TextureSlot emissionMap;          // "_EmissionMap"
   float alphaCutoff = 0.5f;         // "_Cutoff"
@@ -99,13 +99,17 @@ struct DrawItem {
   MeshView mesh;
   std::uint32_t submesh = 0;  // index into the mesh's submeshes (0 when it has none)
   const MaterialState* material = nullptr;
-  Mat4 world{1.0f};
-  int layer = 0;  // the object's layer, culled by each camera's mask
+  Mat4 world{1.0f};  // identity for a skinned draw: its joint matrices are in world space
+  int layer = 0;     // the object's layer, culled by each camera's mask
   bool castShadows = true;
   bool receiveShadows = true;
-  Bounds worldBounds;                 // for culling and sorting
+  Bounds worldBounds;                   // for culling and sorting
   std::span<const Mat4> jointMatrices;  // skinned: bone world matrix * inverse bind, per joint
   int reflectionProbe = -1;             // index into RenderFrame::probes, or -1: the scene's
+  // The renderer it comes from, the same from frame to frame while it lives (items of one
+  // renderer's material slots share it): a key for a backend's own per-object data, never
+  // dereferenced.
+  const void* source = nullptr;
 };
 
 // A polyline in world space drawn with a constant width in pixels (dimension lines).
@@ -119,6 +123,11 @@ struct LineItem {
 
 enum class RenderTargetKind : std::uint8_t { Screen, CubemapFace };
 
+// A CubemapFace camera sits at the capture point, looks along the face's axis (+x, -x, +y,
+// -y, +z, -z) with +y up for the four side faces, -z up for +y and +z up for -y, and its
+// projection (90 degrees, square) flips y: a cube face's first row is its top, so that
+// sampling the cubemap with a world direction finds what the face saw. The flip mirrors the
+// winding: front faces are clockwise on screen in these cameras.
 struct CameraView {
   Mat4 view{1.0f};        // world to view
   Mat4 projection{1.0f};  // view to clip
@@ -135,6 +144,9 @@ struct CameraView {
   int face = 0;      // CubemapFace: 0..5
   // The device camera's picture behind everything this camera draws (AR, gyroscope view).
   ImageView backgroundImage;
+  // The camera it comes from (its six faces share it), the same from frame to frame while it
+  // lives: a key for a backend's own per-camera data, never dereferenced.
+  const void* source = nullptr;
 };
 
 enum class LightKind : std::uint8_t { Directional, Point, Spot };
@@ -177,14 +189,14 @@ struct TextRun {
 };
 
 struct UIItem {
-  Rect rect;                    // screen pixels, origin bottom left
+  Rect rect;                     // screen pixels, origin bottom left
   Color color = Color::white();  // tint and group alpha already applied
-  ImageView sprite;             // invalid: a plain rectangle of `color`
-  Rect spriteRect;              // pixels in the sprite's texture
-  float fill = 1.0f;            // horizontal fill amount, 0..1
+  ImageView sprite;              // invalid: a plain rectangle of `color`
+  Rect spriteRect;               // pixels in the sprite's texture
+  float fill = 1.0f;             // horizontal fill amount, 0..1
   bool hasText = false;
-  TextRun text;                 // when hasText: drawn in `color` inside `rect`
-  Rect clip;                    // screen pixels; width 0: no clipping
+  TextRun text;  // when hasText: drawn in `color` inside `rect`
+  Rect clip;     // screen pixels; width 0: no clipping
 };
 
 struct CanvasItems {
