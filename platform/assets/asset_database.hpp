@@ -50,6 +50,8 @@ class AssetDatabase {
     registerKind(std::type_index(typeid(T)), std::move(extensions), std::move(loader));
   }
 
+  [[nodiscard]] bool hasKind(std::type_index kind) const { return kinds_.count(kind) != 0; }
+
   // The cached or newly read asset; null when no such file exists. Throws ValueError for an
   // unsafe path, an unknown kind or a damaged file.
   std::shared_ptr<Asset> load(std::string_view assetPath, std::type_index kind);

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "platform/headless/headless_render_backend.hpp"
 #include "platform/headless/headless_services.hpp"
+#include "platform/render/graphics.hpp"
 
 namespace dolvik {
 
@@ -12,6 +14,7 @@ HeadlessPlatform::HeadlessPlatform(const TypeRegistry& registry, Options options
   cfg.assetsDir = options_.assetsDir;
   cfg.dataDir = options_.dataDir;
   engine_ = std::make_unique<Engine>(registry, cfg);
+  engine_->graphics().setBackend(std::make_unique<HeadlessRenderBackend>());
   installHeadlessServices(*engine_, options_);
 }
 

@@ -112,6 +112,7 @@ std::shared_ptr<Texture> decodeJpeg(std::span<const std::uint8_t> bytes, const s
   if (tjDecompress2(tj.get(), bytes.data(), bytes.size(), tex->pixels.data(), w, 0, h, TJPF_RGB, flags) != 0) {
     fail("damaged JPEG image");
   }
+  tex->markChanged();
   return tex;
 }
 

@@ -99,13 +99,17 @@ struct DrawItem {
   MeshView mesh;
   std::uint32_t submesh = 0;  // index into the mesh's submeshes (0 when it has none)
   const MaterialState* material = nullptr;
-  Mat4 world{1.0f};
-  int layer = 0;  // the object's layer, culled by each camera's mask
+  Mat4 world{1.0f};  // identity for a skinned draw: its joint matrices are in world space
+  int layer = 0;     // the object's layer, culled by each camera's mask
   bool castShadows = true;
   bool receiveShadows = true;
   Bounds worldBounds;                   // for culling and sorting
   std::span<const Mat4> jointMatrices;  // skinned: bone world matrix * inverse bind, per joint
   int reflectionProbe = -1;             // index into RenderFrame::probes, or -1: the scene's
+  // The renderer it comes from, the same from frame to frame while it lives (items of one
+  // renderer's material slots share it): a key for a backend's own per-object data, never
+  // dereferenced.
+  const void* source = nullptr;
 };
 
 // A polyline in world space drawn with a constant width in pixels (dimension lines).
@@ -119,6 +123,11 @@ struct LineItem {
 
 enum class RenderTargetKind : std::uint8_t { Screen, CubemapFace };
 
+// A CubemapFace camera sits at the capture point, looks along the face's axis (+x, -x, +y,
+// -y, +z, -z) with +y up for the four side faces, -z up for +y and +z up for -y, and its
+// projection (90 degrees, square) flips y: a cube face's first row is its top, so that
+// sampling the cubemap with a world direction finds what the face saw. The flip mirrors the
+// winding: front faces are clockwise on screen in these cameras.
 struct CameraView {
   Mat4 view{1.0f};        // world to view
   Mat4 projection{1.0f};  // view to clip
@@ -135,6 +144,9 @@ struct CameraView {
   int face = 0;      // CubemapFace: 0..5
   // The device camera's picture behind everything this camera draws (AR, gyroscope view).
   ImageView backgroundImage;
+  // The camera it comes from (its six faces share it), the same from frame to frame while it
+  // lives: a key for a backend's own per-camera data, never dereferenced.
+  const void* source = nullptr;
 };
 
 enum class LightKind : std::uint8_t { Directional, Point, Spot };

@@ -1,6 +1,7 @@
 #include "platform/platform_types.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/render/light.hpp"
+#include "platform/render/line_renderer.hpp"
 #include "platform/render/material.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/render/texture.hpp"
@@ -16,6 +17,7 @@ void registerRenderTypes(TypeRegistry& reg) {
   registerComponent<Renderer>(reg, "Renderer");
   registerComponent<MeshRenderer>(reg, "MeshRenderer");
   registerComponent<SkinnedMeshRenderer>(reg, "SkinnedMeshRenderer");
+  registerComponent<LineRenderer>(reg, "LineRenderer");
   registerComponent<Light>(reg, "Light");
   registerComponent<ReflectionProbe>(reg, "ReflectionProbe");
 }

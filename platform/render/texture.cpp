@@ -6,19 +6,57 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/render/mesh.hpp"
+
 namespace dolvik {
 
-Texture::Texture(int w, int h, TextureFormat f, bool mips) : width(w), height(h), format(f), mipmaps(mips) {
+namespace {
+
+void checkTextureSize(int w, int h) {
   if (w < 1 || h < 1 || w > kMaxTextureSize || h > kMaxTextureSize) {
     throw ValueError("texture size " + std::to_string(w) + "x" + std::to_string(h) + " outside 1.." +
                      std::to_string(kMaxTextureSize));
   }
+}
+
+}  // namespace
+
+Texture::Texture() : id_(nextResourceId()) {}
+
+Texture::Texture(int w, int h, TextureFormat f, bool mips)
+    : width(w), height(h), format(f), mipmaps(mips), id_(nextResourceId()) {
+  checkTextureSize(w, h);
   allocate();
 }
 
 void Texture::allocate() {
   pixels.assign(
       static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(channels()), 0);
+  markChanged();
+}
+
+void Texture::resize(int w, int h, TextureFormat f) {
+  checkTextureSize(w, h);
+  width = w;
+  height = h;
+  format = f;
+  allocate();
+}
+
+ImageView Texture::view() const {
+  ImageView v;
+  v.id = id_;
+  v.revision = revision_;
+  // A texture whose pixels do not fill its size (being written) shows as none.
+  const std::size_t expected = static_cast<std::size_t>(std::max(width, 0)) *
+                               static_cast<std::size_t>(std::max(height, 0)) * static_cast<std::size_t>(channels());
+  if (expected == 0 || pixels.size() != expected) return v;
+  v.width = width;
+  v.height = height;
+  v.channels = channels();
+  v.mipmaps = mipmaps;
+  v.pixels = pixels.data();
+  return v;
 }
 
 std::size_t Texture::offset(int x, int y) const {
@@ -43,6 +81,7 @@ void Texture::setPixel(int x, int y, const Color& c) {
   p[1] = b(c.g);
   p[2] = b(c.b);
   if (channels() == 4) p[3] = b(c.a);
+  markChanged();
 }
 
 void Texture::reflect(TypeBuilder<Texture>& t) {
@@ -99,7 +138,18 @@ std::shared_ptr<Texture> decodePng(std::span<const std::uint8_t> bytes, const st
     std::memcpy(tex->pixels.data() + static_cast<std::size_t>(tex->height - 1 - y) * row,
                 decoded.data() + static_cast<std::size_t>(y) * row, row);
   }
+  tex->markChanged();
   return tex;
+}
+
+Cubemap::Cubemap() : id_(nextResourceId()) {}
+
+CubeView Cubemap::view() const {
+  CubeView v;
+  v.id = id_;
+  v.revision = revision_;
+  v.size = size;
+  return v;
 }
 
 void Cubemap::reflect(TypeBuilder<Cubemap>& t) {

@@ -61,6 +61,9 @@ std::shared_ptr<Texture> CameraImageBackground::texture() const {
   return sdk ? sdk->camera().image() : nullptr;
 }
 
+void CameraImageBackground::onEnable() { engine().graphics().addCameraBackground(*this, *this); }
+void CameraImageBackground::onDisable() { engine().graphics().removeCameraBackground(*this); }
+
 void CameraImageBackground::reflect(TypeBuilder<CameraImageBackground>& t) {
   t.property("texture", &CameraImageBackground::texture).property("showing", &CameraImageBackground::showing);
 }
