@@ -80,7 +80,8 @@ struct CameraState {
   Vec3 position{0.0f};
   Vec3 forward{0.0f, 0.0f, 1.0f};
   bool orthographic = false;
-  bool mirrored = false;  // the picture is flipped (cubemap faces): the winding turns too
+  bool mirrored = false;  // the projection mirrors the picture: front faces turn clockwise
+  bool flippedY = false;  // upside down (cubemap faces)
   int viewportWidth = 1;
   int viewportHeight = 1;
   std::int32_t cullingMask = -1;
@@ -205,6 +206,7 @@ struct GlRenderer::Impl {
   gl::Environment skyLook;              // the sky as drawn behind a camera's content
   gl::Environment sceneEnvironment;     // what reflections show without a probe
   const CubeView* sceneCube = nullptr;  // its cubemap, if it is one
+  std::uint64_t targetCube = 0;         // the cubemap a camera is drawing into, 0: none
   std::vector<gl::QueuedDraw> opaque;
   std::vector<gl::QueuedDraw> blended;
   std::vector<float> lineVertices;
@@ -233,8 +235,10 @@ struct GlRenderer::Impl {
 
   // The frame (gl_renderer.cpp).
   void ensureFramebuffer(int w, int h);
+  bool begin();
+  void finish();
   void prepareFrame(const RenderFrame& f);
-  void renderCamera(const CameraView& camera);
+  bool renderCamera(const CameraView& camera);
   void renderShadowMap(std::int32_t mask);
   void drawQueue(const std::vector<gl::QueuedDraw>& queue, const gl::CameraState& cam, bool blendedPass);
   bool drawItem(const DrawItem& item, gl::GpuMesh& mesh, const gl::CameraState& cam);

@@ -143,14 +143,8 @@ const std::string& GlRenderer::description() const { return impl_->description; 
 
 void GlRenderer::render(const RenderFrame& frame) {
   Impl& s = *impl_;
-  if (!s.context->makeCurrent()) {
-    s.reportOnce("current", "GL: the context cannot be made current; frames are not drawn");
-    return;
-  }
-  ++s.frameIndex;
+  if (!s.begin()) return;
   ++s.stats.frames;
-  s.stats.drawCalls = 0;
-  s.stats.skippedDraws = 0;
   if (frame.width <= 0 || frame.height <= 0) return;
   s.ensureFramebuffer(frame.width, frame.height);
   s.prepareFrame(frame);
@@ -166,15 +160,43 @@ void GlRenderer::render(const RenderFrame& frame) {
 
   for (const CameraView& camera : frame.cameras) s.renderCamera(camera);
   s.renderCanvases();
-  s.collectUnused();
-  glBindVertexArray(0);
+  s.finish();
   s.context->present(s.framebuffer, s.width, s.height);
   s.hasFrame = true;
-  s.frame = nullptr;
+}
+
+bool GlRenderer::renderCubemap(const RenderFrame& frame) {
+  Impl& s = *impl_;
+  if (!s.begin()) return false;
+  s.prepareFrame(frame);
+  bool all = true;
+  for (const CameraView& camera : frame.cameras) {
+    all = camera.target == RenderTargetKind::CubemapFace && s.renderCamera(camera) && all;
+  }
+  s.finish();
+  return all;
+}
+
+bool GlRenderer::Impl::begin() {
+  if (!context->makeCurrent()) {
+    reportOnce("current", "GL: the context cannot be made current; frames are not drawn");
+    return false;
+  }
+  ++frameIndex;
+  stats.drawCalls = 0;
+  stats.skippedDraws = 0;
+  return true;
+}
+
+void GlRenderer::Impl::finish() {
+  collectUnused();
+  glBindVertexArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  frame = nullptr;
   if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%04x", e);
-    s.reportOnce(std::string("error ") + code, std::string("GL: error ") + code + " while drawing a frame");
+    reportOnce(std::string("error ") + code, std::string("GL: error ") + code + " while drawing a frame");
   }
 }
 
@@ -292,7 +314,7 @@ void GlRenderer::Impl::prepareFrame(const RenderFrame& f) {
 gl::Environment GlRenderer::Impl::environmentFor(const DrawItem& item) {
   if (item.reflectionProbe >= 0 && static_cast<std::size_t>(item.reflectionProbe) < frame->probes.size()) {
     const ProbeItem& probe = frame->probes[static_cast<std::size_t>(item.reflectionProbe)];
-    if (probe.cubemap.id != 0) {
+    if (probe.cubemap.id != 0 && probe.cubemap.id != targetCube) {
       gl::Environment e;
       e.flags = glsl::kEnvCube;
       e.texture = sampleCube(probe.cubemap, &e.maxLod);
@@ -302,7 +324,16 @@ gl::Environment GlRenderer::Impl::environmentFor(const DrawItem& item) {
   }
   // Sampled here, not once a frame: a camera earlier in this frame may have rendered into it,
   // and its mipmaps must follow.
-  if (sceneCube) sceneEnvironment.texture = sampleCube(*sceneCube, &sceneEnvironment.maxLod);
+  if (sceneCube) {
+    // A cubemap never reflects itself while it is being drawn.
+    if (sceneCube->id == targetCube) {
+      gl::Environment none = sceneEnvironment;
+      none.texture = blackCube;
+      none.maxLod = 0.0f;
+      return none;
+    }
+    sceneEnvironment.texture = sampleCube(*sceneCube, &sceneEnvironment.maxLod);
+  }
   return sceneEnvironment;
 }
 
@@ -321,41 +352,45 @@ void GlRenderer::Impl::setEnvironment(gl::Program& p, const gl::Environment& env
   uniform(p, "u_envMaxLod", env.maxLod);
 }
 
-void GlRenderer::Impl::renderCamera(const CameraView& cv) {
+bool GlRenderer::Impl::renderCamera(const CameraView& cv) {
   GLuint target = framebuffer;
   int targetWidth = width;
   int targetHeight = height;
-  bool mirrored = false;
   gl::GpuCube* faceCube = nullptr;
+  targetCube = 0;
   if (cv.target == RenderTargetKind::CubemapFace) {
     if (cv.face < 0 || cv.face > 5) {
       reportOnce("face " + std::to_string(cv.face),
                  "GL: a camera renders into cubemap face " + std::to_string(cv.face) + ", which does not exist");
-      return;
+      return false;
     }
     faceCube = cube(cv.cubemap);
-    if (!faceCube) return;
+    if (!faceCube) return false;
     target = cubeFramebuffer;
     targetWidth = targetHeight = faceCube->size;
-    mirrored = true;
+    targetCube = cv.cubemap.id;
+  } else if (!colorBuffer) {
+    return false;
   }
   const Rect& v = cv.viewport;
   const int x0 = std::clamp(static_cast<int>(std::lround(v.x)), 0, targetWidth);
   const int y0 = std::clamp(static_cast<int>(std::lround(v.y)), 0, targetHeight);
   const int x1 = std::clamp(static_cast<int>(std::lround(v.x + v.width)), 0, targetWidth);
   const int y1 = std::clamp(static_cast<int>(std::lround(v.y + v.height)), 0, targetHeight);
-  if (x1 <= x0 || y1 <= y0) return;
+  if (x1 <= x0 || y1 <= y0) return false;
 
   gl::CameraState cam;
   cam.view = cv.view;
-  // A cube face's first row is its top: the picture is drawn upside down into it.
-  cam.projection = mirrored ? glm::scale(Mat4(1.0f), Vec3(1.0f, -1.0f, 1.0f)) * cv.projection : cv.projection;
+  cam.projection = cv.projection;
   cam.viewProjection = cam.projection * cam.view;
   cam.position = cv.position;
   const Mat4 cameraToWorld = glm::inverse(cv.view);
   cam.forward = math::normalizeSafe(Vec3(cameraToWorld[2]));
   cam.orthographic = cv.orthographic;
-  cam.mirrored = mirrored;
+  // Cube face cameras turn the picture upside down (a face's first row is its top), which
+  // turns the winding round too.
+  cam.mirrored = glm::determinant(glm::mat3(cv.projection)) < 0.0f;
+  cam.flippedY = cv.projection[1][1] < 0.0f;
   cam.viewportWidth = x1 - x0;
   cam.viewportHeight = y1 - y0;
   cam.cullingMask = cv.cullingMask;
@@ -411,7 +446,7 @@ void GlRenderer::Impl::renderCamera(const CameraView& cv) {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
       reportOnce("cube target " + std::to_string(cv.cubemap.id),
                  "GL: cubemap " + std::to_string(cv.cubemap.id) + " cannot be rendered into");
-      return;
+      return false;
     }
     faceCube->mipsStale = true;
   }
@@ -453,6 +488,8 @@ void GlRenderer::Impl::renderCamera(const CameraView& cv) {
   if (faceCube) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, 0);
   }
+  targetCube = 0;
+  return true;
 }
 
 void GlRenderer::Impl::drawQueue(const std::vector<gl::QueuedDraw>& queue, const gl::CameraState& cam,
@@ -778,7 +815,7 @@ void GlRenderer::Impl::drawBackgroundImage(const ImageView& image, const gl::Cam
     }
   }
   Vec4 rect((1.0f - scale.x) * 0.5f, (1.0f - scale.y) * 0.5f, scale.x, scale.y);
-  if (cam.mirrored) rect = Vec4(rect.x, rect.y + rect.w, rect.z, -rect.w);
+  if (cam.flippedY) rect = Vec4(rect.x, rect.y + rect.w, rect.z, -rect.w);
   uniform(p, "u_uvRect", rect);
   bindTexture(glsl::kUnitMain, GL_TEXTURE_2D, t, mips ? samplerClampMips : samplerClamp);
   glDisable(GL_BLEND);

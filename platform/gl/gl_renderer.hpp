@@ -11,9 +11,8 @@
 //
 // Choices a frame can rely on:
 // - Colours go to the screen as they are given (gamma-space lighting, as mobile engines do).
-// - A cubemap face camera looks along the face's axis with the up vector of GL's cube layout
-//   (+y for the side faces, -z for +y, +z for -y); the renderer turns the picture so that the
-//   face's texels match what sampling in that direction expects.
+// - A projection that mirrors the picture (a cubemap face camera's, which flips y as CameraView
+//   describes) turns the winding of front faces round.
 // - Skinned draws: the joint matrices hold the bones' world poses, so the draw's world matrix
 //   is not applied; a skinned mesh with more than glsl::kMaxJoints joints is drawn unskinned.
 // - Materials: the shading model picks the program; "_MainTex"'s tiling and offset apply to
@@ -49,7 +48,8 @@ namespace dolvik {
 
 struct GlRendererOptions {
   int shadowMapSize = 2048;
-  // GPU copies of meshes, textures and cubemaps absent from this many frames in a row are freed.
+  // GPU copies of meshes, textures and cubemaps absent from this many frames (and cubemap
+  // renders) in a row are freed.
   std::uint64_t keepUnusedFrames = 600;
   // The font of UI texts; empty: TextLayout's default.
   std::filesystem::path fontFile;
@@ -85,7 +85,12 @@ class GlRenderer {
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
+  // Draws a frame on the screen (the offscreen framebuffer, shown when the context has a
+  // window): cameras in order, then the canvases.
   void render(const RenderFrame& frame);
+  // Draws cameras whose target is a cubemap face into their cubemaps, leaving the screen's
+  // picture as it was. False when a camera has another target or its cubemap is unusable.
+  bool renderCubemap(const RenderFrame& frame);
   // RGB bytes of an area of the last frame (screen pixels, origin bottom left, floored), rows
   // bottom to top, exactly width x height x 3. Throws std::out_of_range for an area outside the
   // frame or before the first frame.

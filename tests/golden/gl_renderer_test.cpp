@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "golden_support.hpp"
+#include "platform/core/value.hpp"
+#include "platform/gl/gl_render_backend.hpp"
 
 namespace dolvik::golden {
 namespace {
@@ -361,6 +363,58 @@ TEST_F(GlRendererTest, TextsAreLaidOutAndTheirAtlasUploadedOnlyWhenTheyChange) {
   const RgbImage second = render(s.frame);
   EXPECT_GT(renderer->stats().textureUploads, uploads) << "new letters enter the atlas";
   EXPECT_NE(first.pixels, second.pixels);
+}
+
+TEST_F(GlRendererTest, CubemapRendersLeaveTheScreenAsItWas) {
+  Scene screen(32, 32);
+  flatCamera(screen, {1, 0, 0});
+  renderer->render(screen.frame);
+
+  // Six faces of a cubemap around a blue world.
+  Scene faces(16, 16);
+  CubeView cube;
+  cube.id = nextResourceId();
+  cube.revision = 1;
+  cube.size = 16;
+  for (int f = 0; f < 6; ++f) {
+    CameraView& c = faces.frame.cameras.emplace_back();
+    c.target = RenderTargetKind::CubemapFace;
+    c.cubemap = cube;
+    c.face = f;
+    c.viewport = {0, 0, 16, 16};
+    c.projection =
+        glm::scale(Mat4(1.0f), Vec3(1, -1, 1)) * glm::perspectiveLH_NO(glm::radians(90.0f), 1.0f, 0.1f, 10.0f);
+    c.clear = Clear::Solid;
+    c.background = {0, 0, 1};
+  }
+  EXPECT_TRUE(renderer->renderCubemap(faces.frame));
+  const RgbImage after{32, 32, renderer->readPixels({0, 0, 32, 32})};
+  expectColorNear(pixel(after, 16, 16), {1, 0, 0}, 0.01f, "the screen keeps its picture");
+
+  // The screen now mirrors the cubemap.
+  screen.frame.sky.reflection = cube;
+  screen.frame.sky.ambient = Color::black();
+  MaterialState& mirror = screen.material(Color::white());
+  mirror.metallic = 1.0f;
+  mirror.smoothness = 1.0f;
+  screen.draw(screen.mesh(sphereMesh(0.8f, 12, 16)), mirror, Mat4(1.0f));
+  expectColorNear(pixel(render(screen.frame), 16, 16), {0, 0, 1}, 0.02f, "the ball mirrors the cubemap");
+
+  Scene wrong(16, 16);
+  flatCamera(wrong);
+  EXPECT_FALSE(renderer->renderCubemap(wrong.frame)) << "a screen camera in a cubemap render";
+}
+
+TEST_F(GlRendererTest, TheBackendReportsAreasOutsideTheFrameAsValueErrors) {
+  GlRenderBackend backend(std::move(renderer));
+  EXPECT_THROW(backend.readPixels({0, 0, 1, 1}), ValueError);
+  Scene s(8, 8);
+  flatCamera(s, {0, 1, 0});
+  backend.renderFrame(s.frame);
+  const std::vector<std::uint8_t> px = backend.readPixels({2, 2, 1, 1});
+  ASSERT_EQ(px.size(), 3u);
+  EXPECT_EQ(px[1], 255);
+  EXPECT_THROW(backend.readPixels({0, 0, 9, 8}), ValueError);
 }
 
 }  // namespace

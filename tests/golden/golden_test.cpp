@@ -302,7 +302,8 @@ TEST_F(Golden, CubemapRenderedThenShownOnTheSkyAndASphere) {
   cube.id = nextResourceId();
   cube.revision = 1;
   cube.size = 64;
-  // The six face cameras: along each axis with GL's cube layout's up vectors.
+  // The six face cameras as CameraView describes them: along each axis with GL's cube layout's
+  // up vectors, the picture flipped upside down.
   const Vec3 forwards[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   const Vec3 ups[6] = {{0, 1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}};
   for (int f = 0; f < 6; ++f) {
@@ -312,7 +313,8 @@ TEST_F(Golden, CubemapRenderedThenShownOnTheSkyAndASphere) {
     c.face = f;
     c.viewport = {0, 0, 64, 64};
     c.view = lookAlong(Vec3(0.0f), forwards[f], ups[f]);
-    c.projection = glm::perspectiveLH_NO(glm::radians(90.0f), 1.0f, 0.1f, 100.0f);
+    c.projection = glm::scale(Mat4(1.0f), Vec3(1.0f, -1.0f, 1.0f)) *
+                   glm::perspectiveLH_NO(glm::radians(90.0f), 1.0f, 0.1f, 100.0f);
     c.clear = Clear::Solid;
     c.background = Color::black();
     c.cullingMask = 1 << 5;
