@@ -56,6 +56,11 @@ struct GpuTexture {
   int channels = 0;
   bool mipmaps = false;
   bool valid = false;  // false: reported, sampled as the magenta texture
+  // A sky panorama's cubemap, made on the GPU: one lookup where the panorama takes two
+  // inverse trigonometric functions a pixel.
+  GLuint cube = 0;
+  int cubeSize = 0;
+  std::uint64_t cubeRevision = 0;
 };
 
 struct GpuCube {
@@ -116,6 +121,7 @@ struct ShadowMap {
   std::int32_t mask = 0;
   Mat4 matrix{1.0f};
   float normalOffset = 0.0f;
+  std::uint64_t signature = 0;  // of the casters and the light it was drawn from
 };
 
 struct QueuedDraw {
@@ -229,6 +235,8 @@ struct GlRenderer::Impl {
   // The texture to sample for an image: its GPU copy, magenta when it is unusable.
   GLuint texture(const ImageView& image, bool* mipmaps = nullptr);
   gl::GpuCube* cube(const CubeView& view);
+  // The cubemap of an equirectangular panorama, made again when the panorama changes.
+  GLuint panoramaCube(const ImageView& panorama, float* maxLod);
   // A cube for sampling: mipmaps made if it was rendered into since.
   GLuint sampleCube(const CubeView& view, float* maxLod);
   void collectUnused();

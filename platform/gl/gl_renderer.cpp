@@ -149,14 +149,23 @@ void GlRenderer::render(const RenderFrame& frame) {
   s.ensureFramebuffer(frame.width, frame.height);
   s.prepareFrame(frame);
 
-  // Where no camera clears, the frame is black.
+  // Where no camera clears, the frame is black; a first camera that clears all of it saves
+  // clearing twice.
   glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
   glViewport(0, 0, s.width, s.height);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const CameraView* first = frame.cameras.empty() ? nullptr : &frame.cameras.front();
+  const bool firstClearsAll = first && first->target == RenderTargetKind::Screen &&
+                              (first->clear == CameraView::Clear::Solid || first->clear == CameraView::Clear::Sky) &&
+                              first->viewport.x <= 0.0f && first->viewport.y <= 0.0f &&
+                              first->viewport.x + first->viewport.width >= static_cast<float>(s.width) &&
+                              first->viewport.y + first->viewport.height >= static_cast<float>(s.height);
+  if (!firstClearsAll) {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
 
   for (const CameraView& camera : frame.cameras) s.renderCamera(camera);
   s.renderCanvases();
@@ -268,10 +277,8 @@ gl::Environment GlRenderer::Impl::skyEnvironment(const MaterialState* m) {
     return e;
   }
   if (const TextureSlot* pano = textureProperty(*m, "_Tex")) {
-    bool mips = false;
-    e.flags = glsl::kEnvPanorama;
-    e.texture = texture(pano->image, &mips);
-    e.maxLod = mips ? std::floor(std::log2(static_cast<float>(std::max(pano->image.width, pano->image.height)))) : 0;
+    e.flags = glsl::kEnvCube;
+    e.texture = panoramaCube(pano->image, &e.maxLod);
     return e;
   }
   const Vec4* skyTint = vectorProperty(*m, "_SkyTint");
@@ -349,7 +356,6 @@ void GlRenderer::Impl::setEnvironment(gl::Program& p, const gl::Environment& env
   uniform(p, "u_envTint", env.tint);
   uniform(p, "u_envRotation", env.rotation);
   uniform(p, "u_envIntensity", env.intensity);
-  uniform(p, "u_envMaxLod", env.maxLod);
 }
 
 bool GlRenderer::Impl::renderCamera(const CameraView& cv) {
@@ -536,13 +542,30 @@ bool GlRenderer::Impl::drawItem(const DrawItem& item, gl::GpuMesh& m, const gl::
   if (mat.blend == BlendMode::Additive) flags |= kAdditive;
   if (mat.doubleSided) flags |= kDoubleSided;
   const bool sunHere = sun.present && seesLayer(sun.cullingMask, item.layer);
-  if (kind != ProgramKind::Unlit && sunHere && shadow.ready && item.receiveShadows) flags |= kShadows;
+  if (kind != ProgramKind::Unlit && sunHere && shadow.ready && item.receiveShadows) {
+    flags |= kShadows | (options.softShadows ? kSoftShadows : 0u);
+  }
   gl::Environment env;
+  Vec4 positions[kMaxLights]{};
+  Vec3 colors[kMaxLights]{};
+  Vec4 spots[kMaxLights]{};
+  int count = 0;
   if (kind == ProgramKind::Lit) {
     if (mat.normalMap.image.id != 0) flags |= kNormalMap;
     if (mat.emissionMap.image.id != 0) flags |= kEmissionMap;
     env = environmentFor(item);
     flags |= env.flags;
+    for (const LightItem* l : lights) {
+      if (!seesLayer(l->cullingMask, item.layer)) continue;
+      const float range = std::max(l->range, 1e-3f);
+      positions[count] = Vec4(l->position, 1.0f / (range * range));
+      colors[count] = rgb(l->color) * l->intensity;
+      spots[count] = l->kind == LightKind::Spot
+                         ? Vec4(math::normalizeSafe(l->direction), std::cos(l->spotAngle * 0.5f * math::kDeg2Rad))
+                         : Vec4(0.0f, 0.0f, 1.0f, -2.0f);
+      ++count;
+    }
+    if (count > 0) flags |= kLights;
   }
   if (kind == ProgramKind::ShadowOnly) flags &= ~(kMainTexture | kCutout | kTransparent | kAdditive);
   gl::Program& p = program(kind, flags);
@@ -595,27 +618,18 @@ bool GlRenderer::Impl::drawItem(const DrawItem& item, gl::GpuMesh& m, const gl::
     uniform(p, "u_orthographic", cam.orthographic ? 1 : 0);
     uniform(p, "u_ambient", rgb(frame->sky.ambient));
     uniform(p, "u_sunColor", sunHere ? sun.color : Vec3(0.0f));
-    Vec4 positions[kMaxLights]{};
-    Vec3 colors[kMaxLights]{};
-    Vec4 spots[kMaxLights]{};
-    int count = 0;
-    for (const LightItem* l : lights) {
-      if (!seesLayer(l->cullingMask, item.layer)) continue;
-      const float range = std::max(l->range, 1e-3f);
-      positions[count] = Vec4(l->position, 1.0f / (range * range));
-      colors[count] = rgb(l->color) * l->intensity;
-      spots[count] = l->kind == LightKind::Spot
-                         ? Vec4(math::normalizeSafe(l->direction), std::cos(l->spotAngle * 0.5f * math::kDeg2Rad))
-                         : Vec4(0.0f, 0.0f, 1.0f, -2.0f);
-      ++count;
-    }
-    uniform(p, "u_lightCount", count);
     if (count > 0) {
+      uniform(p, "u_lightCount", count);
       glUniform4fv(p.location("u_lightPosition"), count, glm::value_ptr(positions[0]));
       glUniform3fv(p.location("u_lightColor"), count, glm::value_ptr(colors[0]));
       glUniform4fv(p.location("u_lightSpot"), count, glm::value_ptr(spots[0]));
     }
     setEnvironment(p, env);
+    // Rougher materials read blurrier mip levels; none reads finer than 128 pixels a face,
+    // sharp enough on any phone and kind to the texture cache.
+    const float roughness = 1.0f - std::clamp(mat.smoothness, 0.0f, 1.0f);
+    const float lod = roughness * (1.7f - 0.7f * roughness) * env.maxLod;
+    uniform(p, "u_envLod", std::max(lod, env.maxLod - 7.0f));
   }
   if (flags & kShadows) {
     bindTexture(kUnitShadow, GL_TEXTURE_2D, shadow.texture, 0);
@@ -671,6 +685,41 @@ void GlRenderer::Impl::renderShadowMap(std::int32_t mask) {
     return;
   }
   const int size = std::clamp(options.shadowMapSize, 64, static_cast<int>(maxTextureSize));
+  // A map drawn from the same casters in the same light is the same map: a still scene draws
+  // it once.
+  std::uint64_t signature = 1469598103934665603ull;
+  auto mix = [&signature](const void* data, std::size_t bytes) {
+    const auto* b = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < bytes; ++i) signature = (signature ^ b[i]) * 1099511628211ull;
+  };
+  mix(&sun.direction, sizeof sun.direction);
+  mix(&mask, sizeof mask);
+  mix(&size, sizeof size);
+  for (const Caster& c : casters) {
+    const DrawItem& d = *c.item;
+    const MaterialState& m = *d.material;
+    mix(&d.mesh.id, sizeof d.mesh.id);
+    mix(&c.mesh->revision, sizeof c.mesh->revision);
+    mix(&d.submesh, sizeof d.submesh);
+    mix(&d.world, sizeof d.world);
+    mix(d.jointMatrices.data(), d.jointMatrices.size_bytes());
+    const std::uint8_t look[2] = {static_cast<std::uint8_t>(m.blend), static_cast<std::uint8_t>(m.doubleSided)};
+    mix(look, sizeof look);
+    if (m.blend == BlendMode::Cutout) {
+      mix(&m.alphaCutoff, sizeof m.alphaCutoff);
+      mix(&m.color.a, sizeof m.color.a);
+      mix(&m.mainTexture.image.id, sizeof m.mainTexture.image.id);
+      mix(&m.mainTexture.image.revision, sizeof m.mainTexture.image.revision);
+      mix(&m.mainTexture.tiling, sizeof m.mainTexture.tiling);
+      mix(&m.mainTexture.offset, sizeof m.mainTexture.offset);
+    }
+  }
+  if (shadow.texture && shadow.size == size && shadow.signature == signature) {
+    shadow.ready = true;
+    return;
+  }
+  shadow.signature = signature;
+  ++stats.shadowMaps;
   if (!shadow.texture || shadow.size != size) {
     if (!shadow.texture) {
       glGenTextures(1, &shadow.texture);

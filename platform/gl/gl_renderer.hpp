@@ -47,7 +47,10 @@
 namespace dolvik {
 
 struct GlRendererOptions {
-  int shadowMapSize = 2048;
+  // The sun's shadow map, pixels a side, and how its edges are filtered (soft: four lookups a
+  // pixel, which a software rasteriser feels at phone resolutions).
+  int shadowMapSize = 1024;
+  bool softShadows = false;
   // GPU copies of meshes, textures and cubemaps absent from this many frames (and cubemap
   // renders) in a row are freed.
   std::uint64_t keepUnusedFrames = 600;
@@ -63,8 +66,9 @@ struct GlRendererStats {
   std::uint64_t meshUploads = 0;
   std::uint64_t textureUploads = 0;
   std::uint64_t cubemapUploads = 0;
-  int drawCalls = 0;     // in the last frame
-  int skippedDraws = 0;  // in the last frame: no program, invalid mesh, missing material
+  std::uint64_t shadowMaps = 0;  // shadow maps drawn (a still scene's is drawn once)
+  int drawCalls = 0;             // in the last frame
+  int skippedDraws = 0;          // in the last frame: no program, invalid mesh, missing material
   std::size_t residentMeshes = 0;
   std::size_t residentTextures = 0;
   std::size_t residentCubemaps = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 #include "platform/gl/gl_internal.hpp"
 
@@ -184,7 +186,10 @@ void GlRenderer::Impl::destroyAll() {
     glDeleteBuffers(1, &m.indices);
   }
   meshes.clear();
-  for (auto& [id, t] : textures) glDeleteTextures(1, &t.id);
+  for (auto& [id, t] : textures) {
+    glDeleteTextures(1, &t.id);
+    glDeleteTextures(1, &t.cube);
+  }
   textures.clear();
   for (auto& [id, c] : cubes) glDeleteTextures(1, &c.id);
   cubes.clear();
@@ -436,7 +441,9 @@ gl::GpuCube* GlRenderer::Impl::cube(const CubeView& view) {
     glTexImage2D(target, 0, face.channels == 3 ? GL_RGB8 : GL_RGBA8, size, size, 0, format, GL_UNSIGNED_BYTE,
                  flipped.data());
   }
-  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  // One mip level a lookup: reflections pick their blur by level, and half the reads count on a
+  // software rasteriser.
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -477,6 +484,76 @@ GLuint GlRenderer::Impl::sampleCube(const CubeView& view, float* maxLod) {
   return c->id;
 }
 
+GLuint GlRenderer::Impl::panoramaCube(const ImageView& panorama, float* maxLod) {
+  *maxLod = 0.0f;
+  texture(panorama);
+  auto it = textures.find(panorama.id);
+  if (it == textures.end() || !it->second.valid) return blackCube;
+  gl::GpuTexture& t = it->second;
+  // A quarter of the panorama's width a face keeps its detail around the horizon.
+  int size = 16;
+  while (size < t.width / 4 && size < 1024 && size < maxCubeSize) size *= 2;
+  if (t.cube && t.cubeRevision == t.revision && t.cubeSize == size) {
+    *maxLod = std::log2(static_cast<float>(size));
+    return t.cube;
+  }
+  gl::Program& p = program(glsl::ProgramKind::Sky, glsl::kEnvPanorama);
+  if (!p.id) return blackCube;
+  if (!t.cube) glGenTextures(1, &t.cube);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, t.cube);
+  if (t.cubeSize != size) {
+    for (int f = 0; f < 6; ++f) {
+      glTexImage2D(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA8, size, size, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, nullptr);
+    }
+    // One mip level a lookup: reflections pick their blur by level, and half the reads count on a
+    // software rasteriser.
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  glBindFramebuffer(GL_FRAMEBUFFER, cubeFramebuffer);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glViewport(0, 0, size, size);
+  glUseProgram(p.id);
+  glActiveTexture(GL_TEXTURE0 + glsl::kUnitEnvPanorama);
+  glBindTexture(GL_TEXTURE_2D, t.id);
+  glBindSampler(glsl::kUnitEnvPanorama, samplerPanorama);
+  glUniform3f(p.location("u_envTint"), 1.0f, 1.0f, 1.0f);
+  glUniform2f(p.location("u_envRotation"), 1.0f, 0.0f);
+  // Each face seen from the centre as cube face cameras see it: along the face's axis, the
+  // picture upside down (a face's first row is its top).
+  const Vec3 forwards[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  const Vec3 ups[6] = {{0, 1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}};
+  const Mat4 projection =
+      glm::scale(Mat4(1.0f), Vec3(1.0f, -1.0f, 1.0f)) * glm::perspectiveLH_NO(glm::radians(90.0f), 1.0f, 0.1f, 10.0f);
+  const Mat4 inverseProjection = glm::inverse(projection);
+  glUniformMatrix4fv(p.location("u_inverseProjection"), 1, GL_FALSE, glm::value_ptr(inverseProjection));
+  glBindVertexArray(emptyVao);
+  for (int f = 0; f < 6; ++f) {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                           static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), t.cube, 0);
+    const glm::mat3 toWorld = glm::inverse(glm::mat3(glm::lookAtLH(Vec3(0.0f), forwards[f], ups[f])));
+    glUniformMatrix3fv(p.location("u_inverseViewRotation"), 1, GL_FALSE, glm::value_ptr(toWorld));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  glBindTexture(GL_TEXTURE_CUBE_MAP, t.cube);
+  glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+  t.cubeSize = size;
+  t.cubeRevision = t.revision;
+  *maxLod = std::log2(static_cast<float>(size));
+  return t.cube;
+}
+
 void GlRenderer::Impl::collectUnused() {
   const std::uint64_t keep = options.keepUnusedFrames;
   auto stale = [&](std::uint64_t lastUsed) { return lastUsed + keep < frameIndex; };
@@ -493,6 +570,7 @@ void GlRenderer::Impl::collectUnused() {
   for (auto it = textures.begin(); it != textures.end();) {
     if (stale(it->second.lastUsed)) {
       glDeleteTextures(1, &it->second.id);
+      glDeleteTextures(1, &it->second.cube);
       it = textures.erase(it);
     } else {
       ++it;

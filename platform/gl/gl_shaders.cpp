@@ -18,6 +18,8 @@ constexpr std::pair<Flag, std::string_view> kFlagNames[] = {
     {kTransparent, "TRANSPARENT"},
     {kAdditive, "ADDITIVE"},
     {kDoubleSided, "DOUBLE_SIDED"},
+    {kLights, "LIGHTS"},
+    {kSoftShadows, "SOFT_SHADOWS"},
 };
 
 std::string_view kindName(ProgramKind kind) {
@@ -75,6 +77,11 @@ out vec3 v_worldPosition;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_tangent;
+#ifdef SHADOWS
+uniform mat4 u_shadowMatrix;  // world to shadow-map texture coordinates and depth
+uniform float u_shadowNormalOffset;
+out vec3 v_shadow;
+#endif
 
 void main() {
 #ifdef SKINNED
@@ -83,16 +90,26 @@ void main() {
               a_weights.z * u_joints[int(a_joints.z)] + a_weights.w * u_joints[int(a_joints.w)];
   vec4 world = skin * vec4(a_position, 1.0);
   mat3 normalMatrix = mat3(skin);
-  vec3 tangent = mat3(skin) * a_tangent.xyz;
+  mat3 tangentMatrix = mat3(skin);
 #else
   vec4 world = u_world * vec4(a_position, 1.0);
   mat3 normalMatrix = u_normalMatrix;
-  vec3 tangent = mat3(u_world) * a_tangent.xyz;
+  mat3 tangentMatrix = mat3(u_world);
+#endif
+#ifdef NORMAL_MAP
+  vec3 tangent = tangentMatrix * a_tangent.xyz;
 #endif
   v_worldPosition = world.xyz;
   v_normal = normalMatrix * a_normal;
+#ifdef NORMAL_MAP
   v_tangent = vec4(tangent, a_tangent.w);
+#endif
   v_uv = a_uv * u_mainST.xy + u_mainST.zw;
+#ifdef SHADOWS
+  // Offset along the normal against acne; an orthographic light keeps this exact when
+  // interpolated.
+  v_shadow = (u_shadowMatrix * vec4(world.xyz + normalize(v_normal) * u_shadowNormalOffset, 1.0)).xyz;
+#endif
   gl_Position = u_viewProjection * world;
 }
 )";
@@ -129,23 +146,28 @@ vec3 environment(vec3 d, float lod) {
 constexpr std::string_view kShadowLookup = R"(
 #ifdef SHADOWS
 uniform highp sampler2DShadow u_shadowMap;
-uniform mat4 u_shadowMatrix;  // world to shadow-map texture coordinates and depth
+in vec3 v_shadow;  // shadow-map texture coordinates and depth
+#ifdef SOFT_SHADOWS
 uniform vec2 u_shadowTexel;
-uniform float u_shadowNormalOffset;
+#endif
 
-float sunVisibility(vec3 position, vec3 normal) {
-  vec4 p = u_shadowMatrix * vec4(position + normal * u_shadowNormalOffset, 1.0);
-  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0) return 1.0;
-  // Four bilinear comparisons: a soft 3 x 3 texel edge.
+float sunVisibility() {
+  if (v_shadow.x < 0.0 || v_shadow.x > 1.0 || v_shadow.y < 0.0 || v_shadow.y > 1.0) return 1.0;
+#ifdef SOFT_SHADOWS
+  // Four bilinear comparisons: a soft 3 x 3 texel edge, at four times the cost.
   vec2 o = u_shadowTexel * 0.5;
-  float s = texture(u_shadowMap, vec3(p.xy + vec2(-o.x, -o.y), p.z));
-  s += texture(u_shadowMap, vec3(p.xy + vec2(o.x, -o.y), p.z));
-  s += texture(u_shadowMap, vec3(p.xy + vec2(-o.x, o.y), p.z));
-  s += texture(u_shadowMap, vec3(p.xy + vec2(o.x, o.y), p.z));
+  float s = texture(u_shadowMap, vec3(v_shadow.xy + vec2(-o.x, -o.y), v_shadow.z));
+  s += texture(u_shadowMap, vec3(v_shadow.xy + vec2(o.x, -o.y), v_shadow.z));
+  s += texture(u_shadowMap, vec3(v_shadow.xy + vec2(-o.x, o.y), v_shadow.z));
+  s += texture(u_shadowMap, vec3(v_shadow.xy + vec2(o.x, o.y), v_shadow.z));
   return s * 0.25;
+#else
+  // One bilinear comparison: the edge softened over a texel.
+  return texture(u_shadowMap, v_shadow);
+#endif
 }
 #else
-float sunVisibility(vec3 position, vec3 normal) { return 1.0; }
+float sunVisibility() { return 1.0; }
 #endif
 )";
 
@@ -191,20 +213,16 @@ uniform vec4 u_lightPosition[MAX_LIGHTS];  // w: 1 / range^2
 uniform vec3 u_lightColor[MAX_LIGHTS];
 uniform vec4 u_lightSpot[MAX_LIGHTS];  // xyz: direction; w: cosine of half the cone, -2 for a point light
 uniform float u_envIntensity;
-uniform float u_envMaxLod;
+uniform float u_envLod;  // the mip level that blurs reflections as the material's roughness does
 
-vec3 specularTerm(vec3 n, vec3 v, vec3 l, float nv, float a2, vec3 f0) {
+// The mobile form of the metallic/smoothness model: GGX distribution with an approximate
+// visibility and Fresnel folded in, in the units where intensity 1 shows the full albedo.
+float specularTerm(vec3 n, vec3 v, vec3 l, float a, float a2) {
   vec3 h = normalize(l + v);
-  float nl = max(dot(n, l), 0.0);
   float nh = max(dot(n, h), 0.0);
   float lh = max(dot(l, h), 0.0);
-  float d = nh * nh * (a2 - 1.0) + 1.0;
-  float distribution = a2 / (PI * d * d + 1e-7);
-  float k = sqrt(a2) * 0.5;
-  float visibility = 0.25 / ((nl * (1.0 - k) + k) * (nv * (1.0 - k) + k) + 1e-5);
-  vec3 fresnel = f0 + (1.0 - f0) * pow(1.0 - lh, 5.0);
-  // Lights are in the units where intensity 1 shows the full albedo, hence PI.
-  return min(distribution * visibility * PI, 64.0) * fresnel;
+  float d = nh * nh * (a2 - 1.0) + 1.00001;
+  return min(a2 / (max(0.1, lh * lh) * (a + 0.5) * d * d * 4.0), 64.0);
 }
 
 void main() {
@@ -233,10 +251,11 @@ void main() {
   vec3 specular = vec3(0.0);
   float sunNl = dot(n, -u_sunDirection);
   if (sunNl > 0.0) {
-    vec3 radiance = u_sunColor * sunNl * sunVisibility(v_worldPosition, normalize(v_normal));
+    vec3 radiance = u_sunColor * sunNl * sunVisibility();
     diffuseLight += radiance;
-    specular += radiance * specularTerm(n, v, -u_sunDirection, nv, a2, f0);
+    specular += radiance * specularTerm(n, v, -u_sunDirection, a, a2);
   }
+#ifdef LIGHTS
   for (int i = 0; i < u_lightCount; ++i) {
     vec3 toLight = u_lightPosition[i].xyz - v_worldPosition;
     float d2 = max(dot(toLight, toLight), 1e-6);
@@ -250,20 +269,22 @@ void main() {
     float nl = max(dot(n, l), 0.0);
     vec3 radiance = u_lightColor[i] * nl * attenuation;
     diffuseLight += radiance;
-    specular += radiance * specularTerm(n, v, l, nv, a2, f0);
+    specular += radiance * specularTerm(n, v, l, a, a2);
   }
+#endif
 
-  float lod = roughness * (1.7 - 0.7 * roughness) * u_envMaxLod;
-  vec3 env = environment(reflect(-v, n), lod) * u_envIntensity;
+  vec3 env = environment(reflect(-v, n), u_envLod) * u_envIntensity;
   float grazing = clamp(u_smoothness + (1.0 - oneMinusReflectivity), 0.0, 1.0);
-  vec3 envSpecular = env / (a2 + 1.0) * mix(f0, vec3(grazing), pow(1.0 - nv, 4.0));
+  float edge = 1.0 - nv;
+  edge *= edge;
+  vec3 envSpecular = env * (1.0 - 0.28 * a * roughness) * mix(f0, vec3(grazing), edge * edge);
 
   vec3 emission = u_emission;
 #ifdef EMISSION_MAP
   emission *= texture(u_emissionMap, v_uv).rgb;
 #endif
   vec3 diffuse = diffuseColor * diffuseLight;
-  vec3 shine = specular + envSpecular;
+  vec3 shine = specular * f0 + envSpecular;
 #ifdef TRANSPARENT
   // Glass keeps its reflections however clear it is: blended premultiplied.
   float alpha = 1.0 - oneMinusReflectivity + base.a * oneMinusReflectivity;
@@ -291,7 +312,7 @@ constexpr std::string_view kShadowOnlyFragment = R"(
 uniform vec3 u_sunDirection;
 void main() {
   vec3 n = normalize(v_normal);
-  float lit = dot(n, -u_sunDirection) > 0.0 ? sunVisibility(v_worldPosition, n) : 1.0;
+  float lit = dot(n, -u_sunDirection) > 0.0 ? sunVisibility() : 1.0;
   float a = u_color.a * (1.0 - lit);
   o_color = vec4(u_color.rgb * a, a);
 }

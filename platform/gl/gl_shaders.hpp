@@ -27,10 +27,12 @@ enum Flag : std::uint32_t {
   kCutout = 1u << 4,
   kShadows = 1u << 5,
   kEnvCube = 1u << 6,      // reflections (or the sky) from a cubemap
-  kEnvPanorama = 1u << 7,  // from an equirectangular panorama
+  kEnvPanorama = 1u << 7,  // from an equirectangular panorama (only to make a cubemap of it)
   kTransparent = 1u << 8,  // alpha-blended output, premultiplied
   kAdditive = 1u << 9,
   kDoubleSided = 1u << 10,
+  kLights = 1u << 11,       // point and spot lights besides the sun
+  kSoftShadows = 1u << 12,  // four shadow-map lookups a pixel instead of one
 };
 
 // A readable name of a variant for diagnostics ("lit+SKINNED+MAIN_TEXTURE").

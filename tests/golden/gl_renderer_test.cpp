@@ -417,5 +417,28 @@ TEST_F(GlRendererTest, TheBackendReportsAreasOutsideTheFrameAsValueErrors) {
   EXPECT_THROW(backend.readPixels({0, 0, 9, 8}), ValueError);
 }
 
+TEST_F(GlRendererTest, TheShadowMapIsDrawnAgainOnlyWhenItsCastersOrTheSunMove) {
+  Scene s(64, 64);
+  CameraView& cam = s.perspective({0.0f, 3.0f, -3.0f}, {0.0f, 0.0f, 0.0f}, 60.0f);
+  cam.clear = Clear::Solid;
+  LightItem& sun = s.sun({0.3f, -1.0f, 0.2f}, 1.0f, true);
+  s.draw(s.mesh(floorMesh(6.0f)), s.material({0.8f, 0.8f, 0.8f}), Mat4(1.0f));
+  DrawItem& box = s.draw(s.mesh(boxMesh(Vec3(1.0f))), s.material({1, 1, 1}), translateScale({0, 0.5f, 0}));
+  const Vec2 shaded = project(cam, {0.6f, 0.0f, 0.6f});
+
+  RgbImage still;
+  for (int i = 0; i < 3; ++i) still = render(s.frame);
+  EXPECT_EQ(renderer->stats().shadowMaps, 1u) << "a still scene";
+  EXPECT_LT(pixel(still, shaded).r, 0.4f) << "in the box's shadow";
+  box.world = translateScale({-1.2f, 0.5f, 0});
+  box.worldBounds = math::transformBounds(box.world, box.mesh.data->bounds);
+  const RgbImage moved = render(s.frame);
+  EXPECT_EQ(renderer->stats().shadowMaps, 2u) << "a caster moved";
+  EXPECT_GT(pixel(moved, shaded).r, 0.5f) << "and its old shadow is gone";
+  sun.direction = glm::normalize(Vec3(-0.3f, -1.0f, 0.2f));
+  render(s.frame);
+  EXPECT_EQ(renderer->stats().shadowMaps, 3u) << "the sun turned";
+}
+
 }  // namespace
 }  // namespace dolvik::golden
