@@ -440,5 +440,57 @@ TEST_F(GlRendererTest, TheShadowMapIsDrawnAgainOnlyWhenItsCastersOrTheSunMove) {
   EXPECT_EQ(renderer->stats().shadowMaps, 3u) << "the sun turned";
 }
 
+TEST_F(GlRendererTest, APanoramaSkyTurnsByItsRotation) {
+  // Eight bands of longitude, each its own colour.
+  auto band = [](int x) {
+    const Color colors[8] = {{1, 0, 0}, {1, 0.5f, 0}, {1, 1, 0},    {0, 1, 0},
+                             {0, 1, 1}, {0, 0, 1},    {0.5f, 0, 1}, {1, 0, 1}};
+    return colors[x / 32];
+  };
+  auto centre = [&](Vec3 forward, float rotation) {
+    Scene s(32, 32);
+    CameraView& c = s.perspective(Vec3(0.0f), forward, 30.0f);
+    c.clear = Clear::Sky;
+    MaterialState& sky = s.material(Color::white(), ShadingModel::Sky);
+    TextureSlot pano;
+    pano.image = s.image(256, 128, 3, [&](int x, int) { return band(x); });
+    sky.textures.emplace_back("_Tex", pano);
+    sky.floats.emplace_back("_Rotation", rotation);
+    s.frame.sky.material = &sky;
+    return pixel(render(s.frame), 16, 16);
+  };
+  const Color west = centre({-1, 0, 0}, 0.0f);
+  const Color north = centre({0, 0, 1}, 0.0f);
+  EXPECT_GT(std::abs(west.r - north.r) + std::abs(west.g - north.g) + std::abs(west.b - north.b), 0.5f)
+      << "different bands in different directions";
+  // Turned by 90 degrees, looking along +z shows what was along -x.
+  expectColorNear(centre({0, 0, 1}, 90.0f), west, 0.05f, "turned sky");
+}
+
+TEST_F(GlRendererTest, NormalMapsAndEmissionChangeTheLight) {
+  Scene s(32, 32);
+  flatCamera(s);
+  s.frame.sky.ambient = Color::black();
+  // The sun grazes the quad (it travels along +x): lit only where the normals lean towards it.
+  s.sun({1, 0, 0}, 1.0f, false);
+  const MeshView quad = s.mesh(quadMesh(0.9f, 2.0f));
+  MaterialState& flat = s.material({1, 1, 1});
+  flat.smoothness = 0.0f;
+  MaterialState& bumped = s.material({1, 1, 1});
+  bumped.smoothness = 0.0f;
+  // Tangent-space normals leaning towards -u, which is -x on this quad, where the sun comes from.
+  bumped.normalMap.image = s.image(4, 4, 3, [](int, int) { return Color{0.5f - 0.35f, 0.5f, 0.5f + 0.35f}; });
+  s.draw(quad, flat, translateScale({-0.5f, 0, 0}));
+  s.draw(quad, bumped, translateScale({0.5f, 0, 0}));
+  const RgbImage lit = render(s.frame);
+  EXPECT_LT(pixel(lit, 8, 16).r, 0.05f) << "the flat quad gets no light";
+  EXPECT_GT(pixel(lit, 24, 16).r, 0.4f) << "the normal map turns the other towards the sun";
+
+  s.frame.lights.clear();
+  flat.color = Color::black();
+  flat.emission = {0.6f, 0.3f, 0.0f};
+  expectColorNear(pixel(render(s.frame), 8, 16), {0.6f, 0.3f, 0.0f}, 0.02f, "emission without any light");
+}
+
 }  // namespace
 }  // namespace dolvik::golden
