@@ -12,6 +12,7 @@
 
 #include "app/app_types.hpp"
 #include "app/catalogue/info_models.hpp"
+#include "app/catalogue/mirel_variantes.hpp"
 #include "app/catalogue/models.hpp"
 #include "app/staging/control_object.hpp"
 #include "app/staging/scene_manager_catalogue_ar.hpp"
@@ -109,6 +110,24 @@ TEST_F(CommittedModels, EveryRecordsTwoAssetsAreStovesWithAControlObject) {
         EXPECT_NE(wall->find("murFoyer"), nullptr);
         EXPECT_EQ(control->layerMask, 1 << 9);
 
+        // The Mirel models whose variant buttons the placement screen shows carry the viewer of
+        // their kind, each variant in place of the others; no other model has one.
+        const bool mirel = m.gamme == Gamme::mirel;
+        const bool is740 = mirel && (m.nameShort == "740" || m.nameShort == "740 P");
+        const bool is58 = mirel && m.nameShort == "58-3";
+        auto* v740 = root->getComponentInChildren<Mirel740Variantes>(true);
+        auto* v58 = root->getComponentInChildren<Mirel58Variantes>(true);
+        EXPECT_EQ(v740 != nullptr, is740);
+        EXPECT_EQ(v58 != nullptr, is58);
+        for (const auto* list : {v740 ? &v740->listVariante : nullptr, v58 ? &v58->listVariante : nullptr}) {
+          if (!list) continue;
+          ASSERT_GE(list->size(), 2u);
+          for (std::size_t i = 0; i < list->size(); ++i) {
+            ASSERT_TRUE((*list)[i]);
+            EXPECT_EQ((*list)[i]->activeSelf(), i == 0) << (*list)[i]->name();
+          }
+        }
+
         // Only a model with a fire box takes the flame: not a pellet stove.
         EXPECT_EQ(root->find("Modele/FirePlace") != nullptr, !m.isPeletModel);
 
@@ -117,7 +136,8 @@ TEST_F(CommittedModels, EveryRecordsTwoAssetsAreStovesWithAControlObject) {
         int bodyParts = 0;
         for (MeshRenderer* r : root->find("Modele")->getComponentsInChildren<MeshRenderer>(true)) {
           for (const auto& mat : r->sharedMaterials) {
-            EXPECT_TRUE(mat == body || mat == glass || fixedParts.count(mat)) << r->object().name() << ": " << mat->name;
+            EXPECT_TRUE(mat == body || mat == glass || fixedParts.count(mat))
+                << r->object().name() << ": " << mat->name;
           }
           bodyParts += r->sharedMaterial() == body ? 1 : 0;
         }

@@ -116,13 +116,13 @@ VARIANT_VIEWERS = {
 VARIANTS = {
     "Mirel740Variantes": [
         ("VariantePieds", "legs", "glass", BODY),
-        ("VarianteSocle", "pedestal", "bars", BODY),
+        ("VarianteColonne", "pedestal", "bars", BODY),
         ("VarianteNickel", "legs", "glass", NICKEL),
     ],
     "Mirel58Variantes": [
         ("VariantePorteVitree", "legs", "glass", BODY),
         ("VariantePortePleine", "legs", "solid", BODY),
-        ("VarianteSocle", "plinth", "glass", BODY),
+        ("VariantePlinthe", "plinth", "glass", BODY),
     ],
 }
 
