@@ -291,9 +291,16 @@ void computeNormals(MeshData& d, std::size_t firstVertex, std::size_t firstIndex
   }
 }
 
+// What the meshes read so far have taken of the file's vertex, index and bone limits.
+struct Totals {
+  std::size_t vertices = 0;
+  std::size_t indices = 0;
+  std::size_t bones = 0;
+};
+
 // The inverse bind matrices of the skin of the first node that draws mesh `meshIndex`, and
 // its joint count; none when no skinned node draws it.
-std::vector<Mat4> bindMatricesOf(const Reader& r, int meshIndex, std::size_t& joints) {
+std::vector<Mat4> bindMatricesOf(const Reader& r, int meshIndex, std::size_t& joints, Totals& totals) {
   joints = 0;
   const tinygltf::Model& m = r.model();
   for (const tinygltf::Node& node : m.nodes) {
@@ -305,6 +312,8 @@ std::vector<Mat4> bindMatricesOf(const Reader& r, int meshIndex, std::size_t& jo
     if (skin.joints.size() > kMaxGltfJoints)
       r.fail("skin " + skin.name + ": more than " + std::to_string(kMaxGltfJoints) + " joints");
     joints = skin.joints.size();
+    totals.bones += joints;
+    if (totals.bones > kMaxGltfBones) r.fail("more than " + std::to_string(kMaxGltfBones) + " bones in the file");
     std::vector<Mat4> out(joints, Mat4(1.0f));
     if (skin.inverseBindMatrices >= 0) {
       const View v = r.view(skin.inverseBindMatrices, "skin " + skin.name + " inverse bind matrices",
@@ -321,7 +330,7 @@ std::vector<Mat4> bindMatricesOf(const Reader& r, int meshIndex, std::size_t& jo
   return {};
 }
 
-GltfMesh readMesh(const Reader& r, int meshIndex) {
+GltfMesh readMesh(const Reader& r, int meshIndex, Totals& totals) {
   const tinygltf::Mesh& mesh = r.model().meshes[static_cast<std::size_t>(meshIndex)];
   const std::string who = "mesh " + (mesh.name.empty() ? std::to_string(meshIndex) : "\"" + mesh.name + "\"");
   if (mesh.primitives.size() > kMaxGltfPrimitives)
@@ -337,7 +346,7 @@ GltfMesh readMesh(const Reader& r, int meshIndex) {
   };
   std::vector<Streams> prims;
   std::size_t joints = 0;
-  std::vector<Mat4> bind = bindMatricesOf(r, meshIndex, joints);
+  std::vector<Mat4> bind = bindMatricesOf(r, meshIndex, joints, totals);
   std::size_t vertexTotal = 0, indexTotal = 0;
   bool anyNormals = false, anyUvs = false, anyTangents = false;
   for (std::size_t p = 0; p < mesh.primitives.size(); ++p) {
@@ -384,14 +393,20 @@ GltfMesh readMesh(const Reader& r, int meshIndex) {
     }
     vertexTotal += n;
     indexTotal += s.triangles * 3;
-    if (vertexTotal > kMaxGltfVertices) r.fail(who + ": more than " + std::to_string(kMaxGltfVertices) + " vertices");
-    if (indexTotal > kMaxGltfIndices) r.fail(who + ": more than " + std::to_string(kMaxGltfIndices) + " indices");
+    if (totals.vertices + vertexTotal > kMaxGltfVertices) {
+      r.fail(who + ": more than " + std::to_string(kMaxGltfVertices) + " vertices in the file");
+    }
+    if (totals.indices + indexTotal > kMaxGltfIndices) {
+      r.fail(who + ": more than " + std::to_string(kMaxGltfIndices) + " indices in the file");
+    }
     anyNormals |= s.hasNormals;
     anyUvs |= s.hasUvs;
     anyTangents |= s.hasTangents;
     prims.push_back(s);
   }
 
+  totals.vertices += vertexTotal;
+  totals.indices += indexTotal;
   GltfMesh out;
   out.name = mesh.name;
   MeshData& d = out.data;
@@ -500,7 +515,8 @@ std::vector<GltfMesh> readGltfMeshes(std::span<const std::uint8_t> bytes, const 
   Reader reader(model, what);
   std::vector<GltfMesh> out;
   out.reserve(model.meshes.size());
-  for (std::size_t i = 0; i < model.meshes.size(); ++i) out.push_back(readMesh(reader, static_cast<int>(i)));
+  Totals totals;
+  for (std::size_t i = 0; i < model.meshes.size(); ++i) out.push_back(readMesh(reader, static_cast<int>(i), totals));
   return out;
 }
 

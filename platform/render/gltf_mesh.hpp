@@ -47,10 +47,13 @@ class AssetDatabase;
 
 inline constexpr std::uintmax_t kMaxGltfFileBytes = 64u << 20;
 inline constexpr std::size_t kMaxGltfMeshes = 4096;
-inline constexpr std::size_t kMaxGltfPrimitives = 256;     // of one mesh
-inline constexpr std::size_t kMaxGltfVertices = 1u << 22;  // of one mesh
-inline constexpr std::size_t kMaxGltfIndices = 3u << 22;   // of one mesh
-inline constexpr std::size_t kMaxGltfJoints = 1024;        // of one skin
+inline constexpr std::size_t kMaxGltfPrimitives = 256;  // of one mesh
+inline constexpr std::size_t kMaxGltfJoints = 1024;     // of one skin
+// Of all the meshes of a file together: primitives may share accessors, so that a small file
+// could otherwise ask for many copies of the same vertices.
+inline constexpr std::size_t kMaxGltfVertices = 1u << 22;
+inline constexpr std::size_t kMaxGltfIndices = 3u << 22;
+inline constexpr std::size_t kMaxGltfBones = 1u << 16;  // inverse bind matrices
 
 struct GltfMesh {
   std::string name;  // the mesh's name in the file (may be empty)

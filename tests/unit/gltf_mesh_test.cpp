@@ -400,6 +400,22 @@ TEST(GltfMeshDamaged, BadAccessorsAndCountsAreRefusedBeforeReading) {
   }
 }
 
+TEST(GltfMeshDamaged, PrimitivesSharingAccessorsCannotMultiplyTheVertices) {
+  // A file of a few kilobytes of vertices whose primitives all point at them.
+  GltfBuilder b;
+  std::vector<float> positions(3 * 1000, 0.0f);
+  const int pos = b.floats(positions, "VEC3");
+  Json many = Json::array();
+  for (int i = 0; i < 256; ++i) many.push_back({{"attributes", {{"POSITION", pos}}}, {"mode", 5}});
+  for (int m = 0; m < 20; ++m) b.mesh("M" + std::to_string(m), many);
+  try {
+    (void)readGltfMeshes(b.glb(), "shared.glb");
+    ADD_FAILURE() << "read";
+  } catch (const ValueError& e) {
+    EXPECT_NE(std::string(e.what()).find("vertices in the file"), std::string::npos) << e.what();
+  }
+}
+
 TEST(GltfMeshDamaged, AContainerThatLiesAboutItsLengthsIsRefused) {
   GltfBuilder b;
   b.mesh("Quad", Json::array({frontQuad(b)}));
