@@ -91,7 +91,8 @@ class Primitive:
                 a, b, c, d = grid[i][j], grid[i + 1][j], grid[i + 1][j + 1], grid[i][j + 1]
                 if None in (a, b, c, d):
                     continue
-                n = facing or normalize(add(add(self.normals[a], self.normals[b]), add(self.normals[c], self.normals[d])))
+                corners = add(add(self.normals[a], self.normals[b]), add(self.normals[c], self.normals[d]))
+                n = facing or normalize(corners)
                 self.triangle(a, b, c, n)
                 self.triangle(a, c, d, n)
 

@@ -173,8 +173,9 @@ def square_tube(prim, base, outer, inner, height):
                    (bx + x0, by + height, bz + z0)]
             prim.face(pts, scale(n, sign), [(0, 0), (outer, 0), (outer, height), (0, height)])
     o, i, y = outer / 2, inner / 2, by + height
-    for (ax0, az0, ax1, az1), (bx0, bz0, bx1, bz1) in (((-o, -o, o, -o), (-i, -i, i, -i)), ((o, -o, o, o), (i, -i, i, i)),
-                                                       ((o, o, -o, o), (i, i, -i, i)), ((-o, o, -o, -o), (-i, i, -i, -i))):
+    rim = (((-o, -o, o, -o), (-i, -i, i, -i)), ((o, -o, o, o), (i, -i, i, i)),
+           ((o, o, -o, o), (i, i, -i, i)), ((-o, o, -o, -o), (-i, i, -i, -i)))
+    for (ax0, az0, ax1, az1), (bx0, bz0, bx1, bz1) in rim:
         prim.face([(bx + ax0, y, bz + az0), (bx + ax1, y, bz + az1), (bx + bx1, y, bz + bz1), (bx + bx0, y, bz + bz0)],
                   (0, 1, 0))
 

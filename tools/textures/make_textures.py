@@ -120,7 +120,8 @@ def parquet():
             shift = (b * 37) % length
             seg = ((y + shift) // length) % 3
             edge = x % bw in (0, bw - 1) or (y + shift) % length == 0
-            grain = 0.05 * math.sin(1.3 * (x % bw) + 2.5 * math.sin(0.031 * y + 1.7 * b)) + 0.015 * math.sin(0.5 * y + b)
+            grain = (0.05 * math.sin(1.3 * (x % bw) + 2.5 * math.sin(0.031 * y + 1.7 * b)) +
+                     0.015 * math.sin(0.5 * y + b))
             k = tone[b][seg] + grain - (0.22 if edge else 0.0)
             row += bytes((byte(0.80 * k), byte(0.63 * k), byte(0.45 * k)))
         rows.append(row)
