@@ -5,6 +5,7 @@
 
 #include "app/shell/preference_keys.hpp"
 #include "app/shell/scene_loaders.hpp"
+#include "app/shell/scene_texts.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/services/device.hpp"
 #include "platform/services/dialogs.hpp"
@@ -175,7 +176,8 @@ void AccountManagerSorbanel::analyseReply(const std::string& text) {
 void AccountManagerSorbanel::showMessage(const std::string& key) {
   NativeDialogs* dialogs = engine().services().find<NativeDialogs>();
   if (!dialogs) return;
-  const TextLookup* lookup = engine().services().find<TextLookup>();
+  // Without a text lookup the alert shows the key.
+  const TextLookup* lookup = sceneTexts(engine());
   const std::string message = lookup ? lookup->get(key) : key;
   auto onOk = [dialogs] { dialogs->showToast("Positive button Click"); };
   auto onDismiss = [dialogs] { dialogs->showToast("Dismissed"); };

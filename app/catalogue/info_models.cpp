@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/catalogue/catalogue_file.hpp"
+#include "app/shell/scene_texts.hpp"
 #include "platform/assets/asset_database.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/services/services.hpp"
@@ -71,7 +72,8 @@ bool InfoModels::LoadCatalogue() {
 }
 
 void InfoModels::UpdateInfo() {
-  const TextLookup* lookup = engine().services().find<TextLookup>();
+  // Without a text lookup the labels are their keys.
+  const TextLookup* lookup = sceneTexts(engine());
   const auto label = [lookup](std::string_view key) { return lookup ? lookup->get(key) : std::string(key); };
   for (Gamme g : kAllGammes) {
     const auto n = static_cast<std::size_t>(g);

@@ -1,5 +1,6 @@
 #include "app/photo/message_user_mode.hpp"
 
+#include "app/shell/scene_texts.hpp"
 #include "app/staging/scene_manager_catalogue_ar.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/media/animation.hpp"
@@ -21,7 +22,8 @@ void MessageUserMode::lateUpdate() {
 }
 
 std::string MessageUserMode::localized(const char* key) const {
-  const TextLookup* lookup = engine().services().find<TextLookup>();
+  // Without a text lookup the banner shows the key.
+  const TextLookup* lookup = sceneTexts(engine());
   return lookup ? lookup->get(key) : std::string(key);
 }
 

@@ -1,0 +1,45 @@
+#include "app/shell/scene_texts.hpp"
+
+#include <string>
+
+#include "app/shell/traductions.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/services/device.hpp"
+#include "platform/services/services.hpp"
+#include "platform/services/text_lookup.hpp"
+
+namespace dolvik::app {
+
+namespace {
+
+bool hasSceneTexts(const Scene& scene) {
+  for (const auto& root : scene.roots()) {
+    if (root->getComponentInChildren<TraductionsBase>(true)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string systemLanguage(Engine& engine) {
+  const SystemInfo* system = engine.services().find<SystemInfo>();
+  return system ? system->language : std::string();
+}
+
+TextLookup* sceneTexts(Engine& engine) {
+  TextLookup* lookup = engine.services().find<TextLookup>();
+  const Scene* scene = engine.activeScene();
+  auto& state = engine.statics().get<TraductionsBase::Statics>();
+  if (!lookup || !scene || scene->handle() == state.startedScene || scene->handle() == state.sceneWithout) {
+    return lookup;
+  }
+  if (hasSceneTexts(*scene)) {
+    state.startedScene = scene->handle();
+    lookup->setLanguage(languageCode(systemLanguage(engine)));
+  } else {
+    state.sceneWithout = scene->handle();
+  }
+  return lookup;
+}
+
+}  // namespace dolvik::app
