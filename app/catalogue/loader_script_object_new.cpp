@@ -1,6 +1,7 @@
 #include "app/catalogue/loader_script_object_new.hpp"
 
 #include <cstddef>
+#include <optional>
 
 #include "app/catalogue/button_color.hpp"
 #include "app/catalogue/info_models.hpp"
@@ -160,7 +161,7 @@ Task LoaderScriptObjectNew::LoadProductOK() {
   }
 
   if (spawn && !spawn->activeSelf()) spawn->setActive(true);
-  if (camView == "cam3D") FitObject();
+  if (camView == ViewMode::cam3D) FitObject();
   if (SceneObject* banner = bandoInfoModel.get(); banner && !banner->activeSelf()) banner->setActive(true);
   canCreate = true;
 }
@@ -185,24 +186,30 @@ void LoaderScriptObjectNew::ResetPosition() {
 void LoaderScriptObjectNew::ResetPositionObject() {
   SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine());
   if (!controller) return;
-  const std::string role = controller->camviewInfo;
+  const std::optional<ViewMode> role = controller->camviewInfo.mode();
+  if (!role) return;
   const auto resetModel = [this] {
     if (ControlObject* control = controlObject.get()) control->ResetPosition();
   };
-  if (role == "camAR") {
-    resetModel();
-    controller->ResetWorldPos();
-  } else if (role == "cam3D") {
-    FitObject();
-    resetModel();
-    controller->ResetWorldPos();
-  } else if (role == "camGyro") {
-    controller->ResetWorldPos();
-    if (ControlObject* control = controlObject.get()) control->ChangePositionForGyroView();
-  } else if (role == "camPhoto") {
-    if (OrbitController* o = orbit()) o->targetPanOffset = Vec3(0);
-    FitObject();
-    resetModel();
+  switch (*role) {
+    case ViewMode::camAR:
+      resetModel();
+      controller->ResetWorldPos();
+      break;
+    case ViewMode::cam3D:
+      FitObject();
+      resetModel();
+      controller->ResetWorldPos();
+      break;
+    case ViewMode::camGyro:
+      controller->ResetWorldPos();
+      if (ControlObject* control = controlObject.get()) control->ChangePositionForGyroView();
+      break;
+    case ViewMode::camPhoto:
+      if (OrbitController* o = orbit()) o->targetPanOffset = Vec3(0);
+      FitObject();
+      resetModel();
+      break;
   }
 }
 

@@ -334,7 +334,7 @@ void MoveCamStep::ChangeStepCam() {
   setActiveIfPresent(gestureInput, true);
 
   if (SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine());
-      controller && controller->camviewInfo == "camPhoto") {
+      controller && controller->camviewInfo == ViewMode::camPhoto) {
     controller->UpdateCameraMode();
   }
 

@@ -47,13 +47,13 @@ void MessageUserMode::play() {
 
 void MessageUserMode::DisplayMode() {
   const SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine());
-  const std::string mode = controller ? controller->camviewInfo : std::string();
-  if (mode == "comparateur") {
-    nameModestring = localized("comparateur");
-  } else if (mode == "cam3D") {
+  const ViewModeName mode = controller ? controller->camviewInfo : ViewModeName();
+  if (mode == ViewMode::cam3D) {
     nameModestring = kShowroom;
-  } else if (mode == "camAR" || mode == "camGyro" || mode == "camPhoto") {
+  } else if (mode.mode()) {
     nameModestring = localized("MiseSituationTex");
+  } else if (mode.name() == kComparateur) {
+    nameModestring = localized("comparateur");
   }
   // "showroom" and any other mode keep the text of the last mode shown.
   write(nameModestring);

@@ -137,17 +137,17 @@ void SceneManagerCatalogueAR::setOrbitTargets(float distance, float pitch, float
 // ---------------------------------------------------------------- modes
 
 void SceneManagerCatalogueAR::UpdateCameraMode() {
-  const bool orbitMode = inMode("cam3D") || inMode("camPhoto");
+  const bool orbitMode = inMode(ViewMode::cam3D) || inMode(ViewMode::camPhoto);
   if (Camera* c3 = camera3D.get()) c3->object().setActive(orbitMode);
-  setCameraMask(cameraAR, inMode("cam3D") ? seeNothingLayerMask : generalLayerMask);
+  setCameraMask(cameraAR, inMode(ViewMode::cam3D) ? seeNothingLayerMask : generalLayerMask);
 
-  if (inMode("camAR")) {
+  if (inMode(ViewMode::camAR)) {
     if (!imagefiger) {
       setRigEnabled(false);
       zeroArCameraPose();
       setCamToFixe(cameraAR.get());
     }
-  } else if (inMode("cam3D")) {
+  } else if (inMode(ViewMode::cam3D)) {
     if (OrbitController* orbit = orbitScript.get()) {
       orbit->smoothMotion = true;
       orbit->smoothPanning = true;
@@ -157,14 +157,14 @@ void SceneManagerCatalogueAR::UpdateCameraMode() {
     setCameraMask(camera3D, generalLayerMaskCam3D);
     if (Camera* c3 = camera3D.get()) c3->clearFlags = ClearFlags::Solid;
     setCamToFixe(camera3D.get());
-  } else if (inMode("camGyro")) {
+  } else if (inMode(ViewMode::camGyro)) {
     enable(planeMur, false);
     if (cameraAR && !imagefiger) {
       zeroArCameraPose();
       setCamToFixe(cameraAR.get());
       setRigEnabled(true);
     }
-  } else if (inMode("camPhoto")) {
+  } else if (inMode(ViewMode::camPhoto)) {
     if (Camera* c3 = camera3D.get()) {
       if (!c3->object().activeSelf()) c3->object().setActive(true);
       c3->cullingMask = generalLayerMask;
@@ -175,10 +175,10 @@ void SceneManagerCatalogueAR::UpdateCameraMode() {
 }
 
 void SceneManagerCatalogueAR::UpdateButton() {
-  const bool ar = inMode("camAR");
-  const bool gyro = inMode("camGyro");
-  const bool view3D = inMode("cam3D");
-  const bool photo = inMode("camPhoto");
+  const bool ar = inMode(ViewMode::camAR);
+  const bool gyro = inMode(ViewMode::camGyro);
+  const bool view3D = inMode(ViewMode::cam3D);
+  const bool photo = inMode(ViewMode::camPhoto);
   const bool camera = ar || gyro;
 
   setActiveIfPresent(boutonTransform, gyro || photo);
@@ -200,14 +200,14 @@ void SceneManagerCatalogueAR::UpdateButton() {
 
 void SceneManagerCatalogueAR::ActiveInputStart() {
   if (TouchPicker* picker = touchPickerScript.get()) {
-    Camera* cam = inMode("cam3D") ? camera3D.get() : cameraAR.get();
+    Camera* cam = inMode(ViewMode::cam3D) ? camera3D.get() : cameraAR.get();
     if (picker->cameras.empty()) {
       picker->cameras.emplace_back(cam);
     } else {
       picker->cameras.front() = cam;
     }
   }
-  enable(dragScript, inMode("camGyro"));
+  enable(dragScript, inMode(ViewMode::camGyro));
 }
 
 void SceneManagerCatalogueAR::ButtonFigerUpdate() {
@@ -217,19 +217,19 @@ void SceneManagerCatalogueAR::ButtonFigerUpdate() {
 }
 
 void SceneManagerCatalogueAR::UpdateCameraLayerNormal() {
-  setCameraMask(cameraAR, inMode("cam3D") ? seeNothingLayerMask : generalLayerMask);
+  setCameraMask(cameraAR, inMode(ViewMode::cam3D) ? seeNothingLayerMask : generalLayerMask);
   setCameraMask(camera3D, generalLayerMaskCam3D);
 }
 
 void SceneManagerCatalogueAR::SlideActive(bool active) { menuSlideActive = !active; }
 
 void SceneManagerCatalogueAR::ViewAR() {
-  if (inMode("camAR")) return;
+  if (inMode(ViewMode::camAR)) return;
   startTask("ViewARDelay", ViewARDelay());
 }
 
 Task SceneManagerCatalogueAR::ViewARDelay() {
-  camviewInfo = "camAR";
+  camviewInfo = ViewMode::camAR;
   toOrigin(World);
   if (auto* handler = imagetrackerscript.get()) handler->HideModel();
   PlayArEngine();
@@ -239,13 +239,13 @@ Task SceneManagerCatalogueAR::ViewARDelay() {
 }
 
 void SceneManagerCatalogueAR::ViewGYRO() {
-  if (inMode("camGyro")) return;
+  if (inMode(ViewMode::camGyro)) return;
   startTask("ViewGyroDelay", ViewGyroDelay());
 }
 
 Task SceneManagerCatalogueAR::ViewGyroDelay() {
   const bool wasFrozen = imagefiger;
-  camviewInfo = "camGyro";
+  camviewInfo = ViewMode::camGyro;
   if (wasFrozen) {
     UnfreezeVideo();
   } else {
@@ -270,14 +270,14 @@ Task SceneManagerCatalogueAR::ViewGyroDelay() {
 }
 
 void SceneManagerCatalogueAR::View3D() {
-  if (inMode("cam3D")) return;
+  if (inMode(ViewMode::cam3D)) return;
   // The gyroscope placement's moves would otherwise carry on in the 3D view.
   Tweens& tweens = engine().tweens();
   tweens.stopByName("look");
   tweens.stopByName("move");
   tweens.stopByName("scale");
 
-  camviewInfo = "cam3D";
+  camviewInfo = ViewMode::cam3D;
   toOrigin(World);
   if (auto* handler = imagetrackerscript.get()) handler->ShowModel();
 
@@ -325,7 +325,7 @@ void SceneManagerCatalogueAR::CloseGyroMode() {
 void SceneManagerCatalogueAR::ModePhotoBackground() {
   engine().log().write("ModePhotoBackground");
   menuSlideActive = true;
-  camviewInfo = "camPhoto";
+  camviewInfo = ViewMode::camPhoto;
   if (Camera* c3 = camera3D.get()) {
     c3->cullingMask = seeNothingLayerMask;
     c3->clearFlags = ClearFlags::Depth;
@@ -360,9 +360,9 @@ void SceneManagerCatalogueAR::PlayArEngine() {
   if (tracking) tracking->setVideoPaused(false);
   enableArComponents();
   if (tracking) {
-    if (inMode("camGyro")) {
+    if (inMode(ViewMode::camGyro)) {
       tracking->stopMarkerTracker();
-    } else if (inMode("camAR")) {
+    } else if (inMode(ViewMode::camAR)) {
       tracking->startMarkerTracker();
     }
   }
@@ -409,7 +409,7 @@ void SceneManagerCatalogueAR::FigerVue(bool active) {
   if (!canFige) return;
   if (active) {
     const bool tracked = engine().statics().get<ImageTargetTrackableEventHandlerDolvik::Statics>().isBeingTracked;
-    if (inMode("camAR") && !tracked) setActiveIfPresent(panelARInfo, true);
+    if (inMode(ViewMode::camAR) && !tracked) setActiveIfPresent(panelARInfo, true);
     UnfreezeVideo();
   } else {
     canFige = false;
@@ -436,8 +436,8 @@ void SceneManagerCatalogueAR::UnfreezeVideo() {
   PlayArEngine();
   imagefiger = false;
   ButtonFigerUpdate();
-  if (inMode("camGyro")) setRigEnabled(true);
-  if (inMode("camAR")) {
+  if (inMode(ViewMode::camGyro)) setRigEnabled(true);
+  if (inMode(ViewMode::camAR)) {
     if (auto* handler = imagetrackerscript.get()) handler->HideModel();
   }
   UpdateButton();
@@ -445,16 +445,16 @@ void SceneManagerCatalogueAR::UnfreezeVideo() {
 
 void SceneManagerCatalogueAR::UnactiveGyro() {
   engine().log().write("UnactiveGyro");
-  if (inMode("camAR") || inMode("camGyro")) setRigEnabled(false);
+  if (inMode(ViewMode::camAR) || inMode(ViewMode::camGyro)) setRigEnabled(false);
 }
 
 // ---------------------------------------------------------------- pause, resume, back key
 
 void SceneManagerCatalogueAR::onApplicationPause(bool paused) {
   if (paused) return;
-  if (inMode("camAR")) {
+  if (inMode(ViewMode::camAR)) {
     PlayArEngine();
-  } else if (inMode("camGyro")) {
+  } else if (inMode(ViewMode::camGyro)) {
     startTask("RallumeCam", RallumeCam());
   }
 }
@@ -526,12 +526,12 @@ void SceneManagerCatalogueAR::UnloadSceneSchalet() {
 // ---------------------------------------------------------------- surround editing
 
 void SceneManagerCatalogueAR::CamToFacade() {
-  if (!inMode("cam3D")) return;
+  if (!inMode(ViewMode::cam3D)) return;
   setOrbitTargets(6.0f, 10.0f, 0.0f, Vec3(0));
 }
 
 void SceneManagerCatalogueAR::CamForEdit() {
-  if (!inMode("cam3D")) return;
+  if (!inMode(ViewMode::cam3D)) return;
   setOrbitTargets(3.5f, 10.0f, 0.0f, Vec3(0));
 }
 
@@ -575,7 +575,7 @@ void SceneManagerCatalogueAR::CacherBanc() {
 
 void SceneManagerCatalogueAR::ResetWorldPos() {
   toOrigin(World);
-  if (inMode("cam3D")) ResetCamOrbital();
+  if (inMode(ViewMode::cam3D)) ResetCamOrbital();
 }
 
 void SceneManagerCatalogueAR::ResetPosObject() {

@@ -1,12 +1,13 @@
 #pragma once
 // The view-mode controller of the main scene: which view the placed stove is shown in
-// ("camAR", "camGyro", "cam3D", "camPhoto"), the freezing of the camera image, the AR engine,
+// (view_mode.hpp), the freezing of the camera image, the AR engine,
 // the house tour, the surround-editing camera moves and the toolbar's buttons per mode.
 // A scene-wide singleton that later components copy their cameras and reference points from.
 
 #include <cstdint>
 #include <string>
 
+#include "app/staging/view_mode.hpp"
 #include "platform/core/math.hpp"
 #include "platform/reflection/traits.hpp"
 #include "platform/scene/component.hpp"
@@ -50,7 +51,7 @@ class SceneManagerCatalogueAR : public Component {
   static constexpr const char* kHouseScene = "InterieurHouse01OptimizedFinal";
 
   // ---- Mode and flags ----
-  std::string camviewInfo = "cam3D";
+  ViewModeName camviewInfo = ViewMode::cam3D;
   bool imagefiger = false;
   bool canFige = true;
   bool menuSlideActive = false;
@@ -210,7 +211,7 @@ class SceneManagerCatalogueAR : public Component {
   static void reflect(TypeBuilder<SceneManagerCatalogueAR>& t);
 
  private:
-  [[nodiscard]] bool inMode(const char* mode) const { return camviewInfo == mode; }
+  [[nodiscard]] bool inMode(ViewMode mode) const { return camviewInfo == mode; }
   [[nodiscard]] TrackingSdk* sdk() const;
   [[nodiscard]] ControlObject* controlObjectUnderSpawn() const;
   [[nodiscard]] ControlObject* firstControlObject() const;
