@@ -9,7 +9,7 @@
 #include "app/catalogue/triage_button.hpp"
 #include "app/photo/message_user_mode.hpp"
 #include "app/shell/preference_keys.hpp"
-#include "app/staging/scene_manager_catalogue_ar.hpp"
+#include "app/staging/hubs.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/gestures/orbit_controller.hpp"
 #include "platform/render/camera.hpp"
@@ -69,7 +69,7 @@ int wrapLevel(int level, int count) {
 void MoveCamStep::awake() {
   modelGamme = prefs(engine()).getString(keys::gamme);
   engine().log().write("modelGamme" + modelGamme);
-  TriageButtonCountry::pays(engine()) = modelGamme;
+  TriageButtonCountry::setPays(engine(), modelGamme);
 }
 
 void MoveCamStep::start() {
@@ -194,9 +194,7 @@ void MoveCamStep::createPreview(const std::string& assetName) {
 }
 
 void MoveCamStep::refreshCameraMode() {
-  if (SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine())) {
-    controller->UpdateCameraMode();
-  }
+  if (CatalogueHub* hub = catalogueHub(engine())) hub->UpdateCameraMode();
 }
 
 // ---------------------------------------------------------------- groups
@@ -333,9 +331,8 @@ void MoveCamStep::ChangeStepCam() {
   setActiveIfPresent(allModelGallery, true);
   setActiveIfPresent(gestureInput, true);
 
-  if (SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine());
-      controller && controller->camviewInfo == ViewMode::camPhoto) {
-    controller->UpdateCameraMode();
+  if (CatalogueHub* hub = catalogueHub(engine()); hub && hub->viewMode() == ViewMode::camPhoto) {
+    hub->UpdateCameraMode();
   }
 
   const TweenParams punch = TweenParams().setTime(kPunchSeconds).setEase(Ease::easeInOutExpo);
@@ -385,9 +382,7 @@ void MoveCamStep::leaveForPlacement() {
 void MoveCamStep::LoadScreenForLoad() {
   enable(canvasCatalogueProduit, false);
   leaveForPlacement();
-  if (SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine())) {
-    controller->SlideActive(true);
-  }
+  if (CatalogueHub* hub = catalogueHub(engine())) hub->SlideActive(true);
 }
 
 void MoveCamStep::ViewGallery() { showGallery(); }

@@ -1,7 +1,7 @@
 #include "app/photo/message_user_mode.hpp"
 
 #include "app/shell/scene_texts.hpp"
-#include "app/staging/scene_manager_catalogue_ar.hpp"
+#include "app/staging/hubs.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/media/animation.hpp"
 #include "platform/services/services.hpp"
@@ -46,8 +46,8 @@ void MessageUserMode::play() {
 }
 
 void MessageUserMode::DisplayMode() {
-  const SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine());
-  const ViewModeName mode = controller ? controller->camviewInfo : ViewModeName();
+  const PhotoHub* hub = photoHub(engine());
+  const ViewModeName mode = hub ? hub->viewMode() : ViewModeName();
   if (mode == ViewMode::cam3D) {
     nameModestring = kShowroom;
   } else if (mode.mode()) {

@@ -5,7 +5,7 @@
 
 #include "app/photo/height_label.hpp"
 #include "app/shell/preference_keys.hpp"
-#include "app/staging/scene_manager_catalogue_ar.hpp"
+#include "app/staging/hubs.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/services/tracking_components.hpp"
@@ -25,8 +25,7 @@ void setToggle(const Ref<Toggle>& toggle, bool on) {
 }  // namespace
 
 void PersonnaliserPhoto::findSceneReferences() {
-  SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine());
-  if (!camAR && controller && controller->cameraAR) camAR = &controller->cameraAR->object();
+  if (const PhotoHub* hub = photoHub(engine()); !camAR && hub) camAR = hub->arCameraObject();
   if (!trackableSettings) {
     if (const TypeInfo* type = engine().registry().find(kTrackableSettings)) {
       trackableSettings = engine().findComponent(*type, true);
@@ -92,17 +91,15 @@ void PersonnaliserPhoto::onDisable() {
   // The panel is closed: the model can be handled again.
   if (!suspendsManipulation_) return;
   suspendsManipulation_ = false;
-  if (SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine())) {
-    controller->SlideActive(true);
-  }
+  if (PhotoHub* hub = photoHub(engine())) hub->SlideActive(true);
 }
 
 void PersonnaliserPhoto::Prepare() {
   Prefs p = prefs(engine());
   if (InputField* field = inputSociete.get()) field->setText(p.getString(keys::societe));
   if (InputField* field = inputCommercial.get()) field->setText(p.getString(keys::commercial));
-  if (SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine())) {
-    controller->SlideActive(false);
+  if (PhotoHub* hub = photoHub(engine())) {
+    hub->SlideActive(false);
     suspendsManipulation_ = true;
   }
 }

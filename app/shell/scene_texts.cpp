@@ -12,6 +12,11 @@ namespace dolvik::app {
 
 namespace {
 
+struct SceneTextsState {
+  int startedScene = 0;  // handle of the scene whose start language is in force
+  int sceneWithout = 0;  // handle of a scene found without scene texts
+};
+
 bool hasSceneTexts(const Scene& scene) {
   for (const auto& root : scene.roots()) {
     if (root->getComponentInChildren<TraductionsBase>(true)) return true;
@@ -21,6 +26,11 @@ bool hasSceneTexts(const Scene& scene) {
 
 }  // namespace
 
+void sceneTextsAdded(Engine& engine, const Scene& scene) {
+  auto& state = engine.statics().get<SceneTextsState>();
+  if (scene.handle() == state.sceneWithout) state.sceneWithout = 0;
+}
+
 std::string systemLanguage(Engine& engine) {
   const SystemInfo* system = engine.services().find<SystemInfo>();
   return system ? system->language : std::string();
@@ -29,7 +39,7 @@ std::string systemLanguage(Engine& engine) {
 TextLookup* sceneTexts(Engine& engine) {
   TextLookup* lookup = engine.services().find<TextLookup>();
   const Scene* scene = engine.activeScene();
-  auto& state = engine.statics().get<TraductionsBase::Statics>();
+  auto& state = engine.statics().get<SceneTextsState>();
   if (!lookup || !scene || scene->handle() == state.startedScene || scene->handle() == state.sceneWithout) {
     return lookup;
   }

@@ -13,6 +13,7 @@
 
 namespace dolvik {
 class Engine;
+class Scene;
 class TextLookup;
 }  // namespace dolvik
 
@@ -21,6 +22,10 @@ namespace dolvik::app {
 // The text lookup with the language of the current scene start in force; null when the platform
 // has none (each caller says what it shows instead).
 [[nodiscard]] TextLookup* sceneTexts(Engine& engine);
+
+// A Traductions component woke in that scene: a scene looked at before it existed has scene
+// texts after all.
+void sceneTextsAdded(Engine& engine, const Scene& scene);
 
 // The name of the device's language as the platform reports it ("French", ...).
 [[nodiscard]] std::string systemLanguage(Engine& engine);

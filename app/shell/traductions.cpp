@@ -23,9 +23,7 @@ std::string languageCode(std::string_view systemLanguage) {
 }
 
 void TraductionsBase::awake() {
-  // A scene looked at before this component existed has scene texts after all.
-  auto& state = engine().statics().get<Statics>();
-  if (const Scene* scene = object().scene(); scene && scene->handle() == state.sceneWithout) state.sceneWithout = 0;
+  if (const Scene* scene = object().scene()) sceneTextsAdded(engine(), *scene);
 }
 
 void TraductionsBase::start() {

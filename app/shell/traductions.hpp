@@ -280,11 +280,6 @@ namespace dolvik::app {
 
 class TraductionsBase : public Component {
  public:
-  struct Statics {
-    int startedScene = 0;  // handle of the scene whose start language is in force
-    int sceneWithout = 0;  // handle of a scene found without scene texts
-  };
-
   std::string language;  // the system language's name, read at start
 
   void awake() override;

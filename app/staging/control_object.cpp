@@ -61,7 +61,7 @@ Task ControlObject::StartUp() {
   const SceneManagerCatalogueAR* hub = singletonOf<SceneManagerCatalogueAR>(engine());
   const SceneObject* spawn = hub ? hub->spawnProduct.get() : nullptr;
   if (!spawn || !object().isChildOf(*spawn)) co_return;
-  const bool tracked = engine().statics().get<ImageTargetTrackableEventHandlerDolvik::Statics>().isBeingTracked;
+  const bool tracked = ImageTargetTrackableEventHandlerDolvik::isBeingTracked(engine());
   if (hub->camviewInfo == ViewMode::camAR && !hub->imagefiger && !tracked) {
     // Hidden ones too: the marker handler shows the model as a whole.
     for (Renderer* r : object().getComponentsInChildren<Renderer>(true)) r->setEnabled(false);

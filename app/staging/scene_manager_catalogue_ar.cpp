@@ -61,6 +61,15 @@ float clampOrbitAngle(float angle, bool clamp, float min, float max) {
   return std::clamp(angle, min, std::max(min, max));
 }
 
+CatalogueHub* catalogueHub(Engine& engine) { return singletonOf<SceneManagerCatalogueAR>(engine); }
+
+PhotoHub* photoHub(Engine& engine) { return singletonOf<SceneManagerCatalogueAR>(engine); }
+
+SceneObject* SceneManagerCatalogueAR::arCameraObject() const {
+  Camera* ar = cameraAR.get();
+  return ar ? &ar->object() : nullptr;
+}
+
 // ---------------------------------------------------------------- creation and start
 
 void SceneManagerCatalogueAR::awake() {
@@ -110,9 +119,7 @@ void SceneManagerCatalogueAR::zeroArCameraPose() {
   }
 }
 
-void SceneManagerCatalogueAR::setCamToFixe(Camera* cam) {
-  engine().statics().get<HotSpotLookCam::Statics>().camToFixe = cam;
-}
+void SceneManagerCatalogueAR::setCamToFixe(Camera* cam) { HotSpotLookCam::setCamToFixe(engine(), cam); }
 
 void SceneManagerCatalogueAR::setCameraMask(const Ref<Camera>& cam, std::int32_t mask) {
   if (Camera* c = cam.get()) c->cullingMask = mask;
@@ -408,8 +415,9 @@ void SceneManagerCatalogueAR::TrackerStop() {
 void SceneManagerCatalogueAR::FigerVue(bool active) {
   if (!canFige) return;
   if (active) {
-    const bool tracked = engine().statics().get<ImageTargetTrackableEventHandlerDolvik::Statics>().isBeingTracked;
-    if (inMode(ViewMode::camAR) && !tracked) setActiveIfPresent(panelARInfo, true);
+    if (inMode(ViewMode::camAR) && !ImageTargetTrackableEventHandlerDolvik::isBeingTracked(engine())) {
+      setActiveIfPresent(panelARInfo, true);
+    }
     UnfreezeVideo();
   } else {
     canFige = false;
