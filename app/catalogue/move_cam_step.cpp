@@ -7,13 +7,13 @@
 #include "app/catalogue/listener_qr_reader.hpp"
 #include "app/catalogue/models.hpp"
 #include "app/catalogue/triage_button.hpp"
+#include "app/house/house_interior.hpp"
 #include "app/photo/message_user_mode.hpp"
 #include "app/shell/preference_keys.hpp"
 #include "app/staging/hubs.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/gestures/orbit_controller.hpp"
 #include "platform/render/camera.hpp"
-#include "platform/render/graphics.hpp"
 #include "platform/render/light.hpp"
 #include "platform/render/texture.hpp"
 #include "platform/services/services.hpp"
@@ -433,16 +433,9 @@ void MoveCamStep::BackHouseGalery3D() {
   UnloadSceneSchalet();
 }
 
-void MoveCamStep::AddSceneSchalet() {
-  // A second copy of the interior would stack on the first.
-  if (engine().sceneByName(kHouseScene)) return;
-  engine().loadSceneAdditive(kHouseScene);
-}
+void MoveCamStep::AddSceneSchalet() { addHouseInterior(engine()); }
 
-void MoveCamStep::UnloadSceneSchalet() {
-  engine().unloadSceneAsync(kHouseScene);
-  engine().graphics().settings().reflectionIntensity -= 0.01f;
-}
+void MoveCamStep::UnloadSceneSchalet() { unloadHouseInterior(engine()); }
 
 // ---------------------------------------------------------------- reflection
 

@@ -6,6 +6,7 @@
 #include "app/catalogue/move_cam_step.hpp"
 #include "app/house/color_fond_3d.hpp"
 #include "app/house/hot_spot_look_cam.hpp"
+#include "app/house/house_interior.hpp"
 #include "app/house/nav_manager.hpp"
 #include "app/staging/control_object.hpp"
 #include "app/staging/fpv_gyro_accel_script.hpp"
@@ -520,16 +521,9 @@ void SceneManagerCatalogueAR::BackEditMode() {
   UnloadSceneSchalet();
 }
 
-void SceneManagerCatalogueAR::AddSceneSchalet() {
-  // A second copy of the interior would stack on the first.
-  if (engine().sceneByName(kHouseScene)) return;
-  engine().loadSceneAdditive(kHouseScene);
-}
+void SceneManagerCatalogueAR::AddSceneSchalet() { addHouseInterior(engine()); }
 
-void SceneManagerCatalogueAR::UnloadSceneSchalet() {
-  engine().unloadSceneAsync(kHouseScene);
-  engine().graphics().settings().reflectionIntensity -= 0.01f;
-}
+void SceneManagerCatalogueAR::UnloadSceneSchalet() { unloadHouseInterior(engine()); }
 
 // ---------------------------------------------------------------- surround editing
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/house/house_interior.hpp"
 #include "app/staging/hubs.hpp"
 #include "app/staging/view_mode.hpp"
 #include "platform/core/math.hpp"
@@ -50,7 +51,7 @@ class SceneManagerCatalogueAR : public Component, public CatalogueHub, public Ph
   };
 
   static constexpr const char* kMainScene = "02_HALVANE_Dolvik";
-  static constexpr const char* kHouseScene = "InterieurHouse01OptimizedFinal";
+  static constexpr const char* kHouseScene = kHouseInteriorScene;
 
   // ---- Mode and flags ----
   ViewModeName camviewInfo = ViewMode::cam3D;
