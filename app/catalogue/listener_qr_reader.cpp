@@ -7,10 +7,10 @@
 #include "app/catalogue/info_models.hpp"
 #include "app/catalogue/loader_script_object_new.hpp"
 #include "app/catalogue/models.hpp"
-#include "app/catalogue/named_calls.hpp"
 #include "app/staging/control_object.hpp"
 #include "app/staging/hubs.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/reflection/named_calls.hpp"
 #include "platform/ui/ui_components.hpp"
 
 namespace dolvik::app {

@@ -7,6 +7,7 @@
 #include "app/shell/preference_keys.hpp"
 #include "app/staging/hubs.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/reflection/named_calls.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/services/tracking_components.hpp"
 #include "platform/ui/ui_components.hpp"
@@ -138,11 +139,8 @@ void PersonnaliserPhoto::QualityGraphic(std::int32_t level) { engine().app().qua
 
 void PersonnaliserPhoto::switchExtendedTracking(bool enable) {
   if (Component* settings = trackableSettings.get()) {
-    try {
-      const Value arg(enable);
-      settings->type().invoke(settings, "SwitchExtendedTracking", {&arg, 1});
-    } catch (const std::exception& e) {
-      engine().diagnose(std::string("PersonnaliserPhoto: SwitchExtendedTracking: ") + e.what());
+    if (!callNamed(settings, "SwitchExtendedTracking", Value(enable))) {
+      engine().diagnose("PersonnaliserPhoto: " + settings->type().name + " has no SwitchExtendedTracking");
     }
     return;
   }

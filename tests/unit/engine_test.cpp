@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/reflection/named_calls.hpp"
 #include "platform/reflection/traits.hpp"
 #include "platform/scene/scene_loader.hpp"
 #include "support/test_app.hpp"
@@ -326,6 +327,40 @@ TEST_F(EngineTest, NamedMessagesReachEveryComponentWithThatOperation) {
   o->setActive(false);
   EXPECT_EQ(engine->sendMessage(*o, "Ping"), 0);
   EXPECT_EQ(r->pings, 2);
+}
+
+TEST_F(EngineTest, CallsByNamePassOverWhatTheTypeDoesNotDeclareAndReportWhatFails) {
+  SceneObject* o = engine->createObject("Target");
+  auto* r = o->addComponent<Recorder>();
+  auto* e = o->addComponent<Echo>();
+  EXPECT_TRUE(callNamed(r, "Set", Value(4)));
+  EXPECT_EQ(r->lastValue, 4);
+  EXPECT_FALSE(callNamed(e, "Set", Value(5)));  // Echo has no Set
+  EXPECT_FALSE(callNamed(nullptr, "Ping"));
+  EXPECT_TRUE(engine->diagnostics().lines().empty());
+  // An argument that does not convert: the call was made, its failure is reported.
+  EXPECT_TRUE(callNamed(r, "Set", Value("four")));
+  EXPECT_EQ(r->lastValue, 4);
+  ASSERT_EQ(engine->diagnostics().lines().size(), 1u);
+  EXPECT_EQ(engine->diagnostics().lines()[0].rfind("Recorder.Set: ", 0), 0u) << engine->diagnostics().lines()[0];
+
+  EXPECT_TRUE(writeNamed(r, "pings", Value(3)));
+  const std::optional<Value> pings = readNamed(r, "pings");
+  ASSERT_TRUE(pings.has_value());
+  EXPECT_EQ(pings->asInt(), 3);
+  EXPECT_FALSE(readNamed(e, "pings").has_value());
+  EXPECT_FALSE(writeNamed(e, "pings", Value(3)));
+  EXPECT_FALSE(writeNamed(r, "pings", Value("three")));
+  EXPECT_EQ(r->pings, 3);
+  EXPECT_EQ(engine->diagnostics().lines().size(), 2u);
+
+  // A singleton known only by its type's name; a class-wide field is not an instance's.
+  EXPECT_EQ(namedSingleton(*engine, "Hub"), nullptr);
+  auto* hub = engine->createObject("Hub")->addComponent<Hub>();
+  EXPECT_EQ(namedSingleton(*engine, "Hub"), hub);
+  EXPECT_FALSE(readNamed(hub, "singleton").has_value());
+  EXPECT_EQ(namedSingleton(*engine, "Recorder"), nullptr);  // no singleton field
+  EXPECT_EQ(namedSingleton(*engine, "NoSuchType"), nullptr);
 }
 
 TEST_F(EngineTest, SecondSingletonDestroysItsOwnObject) {
