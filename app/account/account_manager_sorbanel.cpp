@@ -119,8 +119,7 @@ Task AccountManagerSorbanel::Login() {
 
   std::shared_ptr<HttpRequest> request = account::AccountClient::of(engine()).signIn(
       typedCredentials(), device(), NBConnexion, nombreDePhoto, account::SignInFrom::Menu);
-  const HttpRequest* pending = request.get();
-  co_await waitUntil([pending] { return pending->done(); });
+  co_await *request;
 
   const account::Outcome got = account::outcomeOf(request->reply(), account::Style::ErrorAware);
   if (got.failed) {
@@ -135,8 +134,7 @@ Task AccountManagerSorbanel::Login() {
 Task AccountManagerSorbanel::GetNBConnexionFromSQL() {
   std::shared_ptr<HttpRequest> request =
       account::AccountClient::of(engine()).connectionCount(typedCredentials(), /*submit=*/false);
-  const HttpRequest* pending = request.get();
-  co_await waitUntil([pending] { return pending->done(); });
+  co_await *request;
   const account::Outcome got = account::outcomeOf(request->reply(), account::Style::ErrorAware);
   if (got.failed) {
     engine().log().write("Error downloading: " + got.error);
@@ -151,8 +149,7 @@ Task AccountManagerSorbanel::GetNBPhotoFromSQL() {
   Prefs p = prefs(engine());
   const account::Credentials stored{p.getString(keys::username), p.getString(keys::password)};
   std::shared_ptr<HttpRequest> request = account::AccountClient::of(engine()).photoCount(stored);
-  const HttpRequest* pending = request.get();
-  co_await waitUntil([pending] { return pending->done(); });
+  co_await *request;
   const account::Outcome got = account::outcomeOf(request->reply(), account::Style::ErrorAware);
   if (got.failed) {
     engine().log().write("Error downloading: " + got.error);

@@ -87,7 +87,7 @@ Task ReplaceContentPath::PullStreamingAssetFromObb(std::string path) {
 
   const std::string url = files->streamingAssetsPath().string() + "/" + path;
   std::shared_ptr<FileRequest> request = files->read(url);
-  while (!request->done()) co_await nextFrame();
+  co_await *request;
 
   if (!request->error().empty()) {
     report("Error unpacking:" + request->error() + " path: " + url);

@@ -82,8 +82,7 @@ Task MenuLoader::OpenDelay() {
   auto* http = engine().services().find<HttpClient>();
   if (!http) co_return;
   std::shared_ptr<HttpRequest> request = http->get(setting(engine(), "connectionTestUrl"));
-  const HttpRequest* pending = request.get();
-  co_await waitUntil([pending] { return pending->done(); });
+  co_await *request;
   if (!request->reply().ok()) {
     // Without a connection the composer would only queue a mail that may never leave.
     engine().log().write(errorOf(request->reply()));

@@ -3,6 +3,8 @@
 #include "platform/reflection/named_calls.hpp"
 #include "platform/reflection/traits.hpp"
 #include "platform/scene/scene_loader.hpp"
+#include "platform/services/files.hpp"
+#include "platform/services/http.hpp"
 #include "support/test_app.hpp"
 
 namespace dolvik {
@@ -85,6 +87,15 @@ class Waiter : public Component {
       co_await nextFrame();
       note("tick");
     }
+  }
+  // The request is the task's own, as a sign-in's is.
+  Task Request(std::shared_ptr<HttpRequest> request) {
+    co_await *request;
+    note(request->reply().body);
+  }
+  Task Read(std::shared_ptr<FileRequest> request) {
+    co_await *request;
+    note("read " + request->error());
   }
   Task DelayRepeat() {
     co_await wait(0.0);
@@ -228,6 +239,29 @@ TEST_F(EngineTest, WaitsResumeAtTheDocumentedMoments) {
   engine->frame(1.0 / 60);
   EXPECT_EQ(w->countOf("eof"), 2);
   EXPECT_EQ(ev.back(), "eof@9");
+}
+
+TEST_F(EngineTest, AwaitedRequestsResumeInTheFirstLaterFrameInWhichTheyAreDone) {
+  SceneObject* o = engine->createObject("A");
+  auto* w = o->addComponent<Waiter>();
+  engine->frame(1.0 / 60);  // frame 1
+  auto pending = std::make_shared<HttpRequest>();
+  auto file = std::make_shared<FileRequest>();
+  auto done = std::make_shared<HttpRequest>();
+  done->complete({200, "done", {}});
+  w->startTask("pending", w->Request(pending));
+  w->startTask("file", w->Read(file));
+  w->startTask("done", w->Request(done));
+  test::frames(*engine, 2);               // frames 2 and 3
+  EXPECT_EQ(w->first("done"), "done@2");  // done already, it still takes a frame
+  EXPECT_EQ(w->countOf("later"), 0);
+  pending->complete({200, "later", {}});
+  file->fail("gone");
+  EXPECT_EQ(w->countOf("later"), 0);  // between frames: nothing runs
+  engine->frame(1.0 / 60);
+  EXPECT_EQ(w->first("later"), "later@4");
+  EXPECT_EQ(w->first("read gone"), "read gone@4");
+  EXPECT_FALSE(w->isTaskRunning("pending"));
 }
 
 TEST_F(EngineTest, ZeroSecondWaitStillTakesAFrameAndScaledTimeCanStop) {
