@@ -33,7 +33,7 @@ void fill(const Ref<InputField>& field, std::string text) {
 // ---------------------------------------------------------------- start
 
 void AccountManagerSorbanel::start() {
-  const SystemInfo* system = engine().services().find<SystemInfo>();
+  const SystemInfo* system = requiredService<SystemInfo>(engine());
   langueActuelle = system ? system->language : std::string();
   Prefs p = prefs(engine());
   fill(usernameField, p.getString(keys::username));
@@ -171,7 +171,7 @@ void AccountManagerSorbanel::analyseReply(const std::string& text) {
 }
 
 void AccountManagerSorbanel::showMessage(const std::string& key) {
-  NativeDialogs* dialogs = engine().services().find<NativeDialogs>();
+  NativeDialogs* dialogs = requiredService<NativeDialogs>(engine());
   if (!dialogs) return;
   // Without a text lookup the alert shows the key.
   const TextLookup* lookup = sceneTexts(engine());
@@ -209,7 +209,7 @@ void AccountManagerSorbanel::NoConnection() {
     const char* message = langueActuelle == "English"  ? kNoConnectionEnglish
                           : langueActuelle == "French" ? kNoConnectionFrench
                                                        : nullptr;
-    NativeDialogs* dialogs = engine().services().find<NativeDialogs>();
+    NativeDialogs* dialogs = requiredService<NativeDialogs>(engine());
     if (message && dialogs) {
       dialogs->showAlert("", message, "Ok", [out = console](bool confirmed) {
         if (Text* t = out.get()) t->text += std::string("\nDialog returned: ") + (confirmed ? "True" : "False");

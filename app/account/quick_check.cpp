@@ -22,7 +22,7 @@ account::Credentials storedCredentials(Engine& engine) {
 void QuickCheck::start() { startTask("ReCheck"); }
 
 Task QuickCheck::ReCheck() {
-  const SystemInfo* system = engine().services().find<SystemInfo>();
+  const SystemInfo* system = requiredService<SystemInfo>(engine());
   langueActuelle = system ? system->language : std::string();
   deviceModel = system ? system->deviceModel : std::string();
   deviceType = system ? system->platform : std::string();

@@ -45,7 +45,7 @@ bool InfoModels::LoadCatalogue() {
   }
 
   // The file names its documents under the deployment's web site, which only the settings know.
-  const auto* settings = engine().services().find<Settings>();
+  const auto* settings = requiredService<Settings>(engine());
   const std::string website = settings ? settings->get("website") : std::string();
   bool relativeKept = false;
   for (auto& list : data.groups) {

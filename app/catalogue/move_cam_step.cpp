@@ -409,7 +409,7 @@ void MoveCamStep::CamComparer(bool state) {
 void MoveCamStep::openUrl(const std::string& url) {
   if (url.empty()) return;
   // The opener takes only web, mail and phone addresses, whatever the catalogue holds.
-  if (UrlOpener* opener = engine().services().find<UrlOpener>()) opener->open(url);
+  if (UrlOpener* opener = requiredService<UrlOpener>(engine())) opener->open(url);
 }
 
 void MoveCamStep::FicheDetaillee() { openUrl(adresseFicheWeb); }

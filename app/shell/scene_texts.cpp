@@ -32,12 +32,12 @@ void sceneTextsAdded(Engine& engine, const Scene& scene) {
 }
 
 std::string systemLanguage(Engine& engine) {
-  const SystemInfo* system = engine.services().find<SystemInfo>();
+  const SystemInfo* system = requiredService<SystemInfo>(engine);
   return system ? system->language : std::string();
 }
 
 TextLookup* sceneTexts(Engine& engine) {
-  TextLookup* lookup = engine.services().find<TextLookup>();
+  TextLookup* lookup = optionalService<TextLookup>(engine);
   const Scene* scene = engine.activeScene();
   auto& state = engine.statics().get<SceneTextsState>();
   if (!lookup || !scene || scene->handle() == state.startedScene || scene->handle() == state.sceneWithout) {

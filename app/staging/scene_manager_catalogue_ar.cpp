@@ -100,7 +100,7 @@ Task SceneManagerCatalogueAR::StartUp() {
 
 // ---------------------------------------------------------------- helpers
 
-TrackingSdk* SceneManagerCatalogueAR::sdk() const { return engine().services().find<TrackingSdk>(); }
+TrackingSdk* SceneManagerCatalogueAR::sdk() const { return requiredService<TrackingSdk>(engine()); }
 
 ControlObject* SceneManagerCatalogueAR::controlObjectUnderSpawn() const {
   SceneObject* spawn = spawnProduct.get();
@@ -596,11 +596,11 @@ void SceneManagerCatalogueAR::OpenMenuCatalog(bool /*open*/) {
 void SceneManagerCatalogueAR::LoadScene(const std::string& sceneNAme) { engine().loadScene(sceneNAme); }
 
 void SceneManagerCatalogueAR::OpenURL(const std::string& url) {
-  if (UrlOpener* opener = engine().services().find<UrlOpener>()) opener->open(url);
+  if (UrlOpener* opener = requiredService<UrlOpener>(engine())) opener->open(url);
 }
 
 void SceneManagerCatalogueAR::ConditionsPublication() {
-  const Settings* settings = engine().services().find<Settings>();
+  const Settings* settings = requiredService<Settings>(engine());
   OpenURL((settings ? settings->get("website") : std::string()) + "/halvane-realisations.html");
 }
 

@@ -7,7 +7,7 @@
 // it. Events reach components at the pump of a frame, as every service's do, except the pause
 // events: a paused app runs no frames, so those come at once.
 //
-//   if (auto* sdk = engine().services().find<TrackingSdk>()) {
+//   if (auto* sdk = requiredService<TrackingSdk>(engine())) {
 //     sdk->onEngineStarted(*this, [sdk] { sdk->camera().setFocusMode(FocusMode::Continuous); });
 //   }
 

@@ -5,6 +5,8 @@
 #include "platform/scene/scene_loader.hpp"
 #include "platform/services/files.hpp"
 #include "platform/services/http.hpp"
+#include "platform/services/services.hpp"
+#include "platform/services/text_lookup.hpp"
 #include "support/test_app.hpp"
 
 namespace dolvik {
@@ -395,6 +397,16 @@ TEST_F(EngineTest, CallsByNamePassOverWhatTheTypeDoesNotDeclareAndReportWhatFail
   EXPECT_FALSE(readNamed(hub, "singleton").has_value());
   EXPECT_EQ(namedSingleton(*engine, "Recorder"), nullptr);  // no singleton field
   EXPECT_EQ(namedSingleton(*engine, "NoSuchType"), nullptr);
+}
+
+TEST_F(EngineTest, AMissingRequiredServiceIsDiagnosedOnceByNameAndAnOptionalOneIsNot) {
+  EXPECT_EQ(optionalService<TextLookup>(*engine), nullptr);
+  EXPECT_TRUE(engine->diagnostics().lines().empty());
+  EXPECT_EQ(requiredService<HttpClient>(*engine), nullptr);
+  EXPECT_EQ(requiredService<HttpClient>(*engine), nullptr);
+  EXPECT_EQ(requiredService<TextLookup>(*engine), nullptr);
+  EXPECT_EQ(engine->diagnostics().lines(),
+            (std::vector<std::string>{"missing platform service HttpClient", "missing platform service TextLookup"}));
 }
 
 TEST_F(EngineTest, SecondSingletonDestroysItsOwnObject) {
