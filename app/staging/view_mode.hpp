@@ -7,7 +7,7 @@
 // give it a name that is none of them (the banner has texts for "comparateur" and "showroom");
 // such a name is kept as it was given and matches no view mode.
 //
-//   if (stage->viewMode() == ViewMode::cam3D) FitObject();
+//   if (hub->viewMode() == ViewMode::cam3D) FitObject();
 
 #include <array>
 #include <optional>
