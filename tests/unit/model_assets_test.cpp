@@ -319,7 +319,7 @@ TEST(ControlObjectAlone, WithoutTheViewModeControllerOnlyTheScaleEases) {
   SceneObject* stove = e.createObject("Stove");
   auto* control = stove->addComponent<ControlObject>();
   EXPECT_EQ(control->refPosGyroView.get(), nullptr);
-  EXPECT_TRUE(control->camview.empty());
+  EXPECT_TRUE(control->camview.name().empty());
   stove->setPosition(Vec3(1, 0, 2));
   stove->setLocalScale(Vec3(2));
   control->ChangePositionForGyroView();
