@@ -5,7 +5,13 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/engine/engine.hpp"
+
 namespace dolvik {
+
+void reportCallbackError(Component& owner, std::string_view what, const char* error) {
+  owner.engine().diagnose(std::string(what) + " callback of \"" + owner.object().name() + "\" threw: " + error);
+}
 
 // ---------------------------------------------------------------- dataset descriptions
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/core/math.hpp"
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/scene/component.hpp"
 
 namespace dolvik {
@@ -44,6 +44,9 @@ template <>
 struct EnumNames<FocusMode> {
   static constexpr std::array<std::string_view, 3> names{"normal", "continuous", "triggered"};
 };
+
+// Diagnoses on the owner's engine that its callback for `what` threw.
+void reportCallbackError(Component& owner, std::string_view what, const char* error);
 
 // Callbacks that components hang on a service's events. Each belongs to a component and is
 // dropped once that component is destroyed, so that a service never calls into freed code.
@@ -85,8 +88,7 @@ class ComponentCallbacks {
       try {
         (*e.fn)(args...);
       } catch (const std::exception& ex) {
-        owner->engine().diagnose(std::string(what) + " callback of \"" + owner->object().name() +
-                                 "\" threw: " + ex.what());
+        reportCallbackError(*owner, what, ex.what());
       }
     }
   }
