@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/value.hpp"
 #include "platform/render/texture.hpp"
 
 namespace dolvik {

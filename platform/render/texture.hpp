@@ -14,6 +14,7 @@
 
 #include "platform/assets/asset.hpp"
 #include "platform/core/math.hpp"
+#include "platform/core/value.hpp"
 #include "platform/reflection/builder_fwd.hpp"
 #include "platform/render/render_frame.hpp"
 
