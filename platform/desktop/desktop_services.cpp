@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/codecs/gltf_mesh.hpp"
 #include "platform/codecs/image_codec.hpp"
 #include "platform/desktop/curl_ftp.hpp"
 #include "platform/desktop/curl_http.hpp"
@@ -22,6 +23,7 @@ void installDesktopServices(Engine& engine, const DesktopServiceOptions& options
   if (!env) env = [](const char* name) { return std::getenv(name); };
 
   registerImageAssetKinds(engine.assets());
+  registerGltfMeshKinds(engine.assets());
   installTextTable(engine, options.assetsDir);
 
   auto settings = std::make_shared<Settings>(Settings::load(Settings::defaultFile(env), env));

@@ -13,11 +13,9 @@
 
 #include "platform/assets/asset.hpp"
 #include "platform/core/math.hpp"
+#include "platform/render/resource_id.hpp"
 
 namespace dolvik {
-
-// A fresh identity for a GPU resource (meshes, textures): never 0, never reused.
-std::uint64_t nextResourceId();
 
 struct Submesh {
   std::uint32_t firstIndex = 0;
@@ -26,15 +24,15 @@ struct Submesh {
 
 struct MeshData {
   std::vector<Vec3> positions;
-  std::vector<Vec3> normals;  // empty, or one per position
-  std::vector<Vec2> uvs;      // empty, or one per position; v = 0 at the image's bottom row
-  std::vector<Vec4> tangents;  // empty, or one per position (w: handedness)
+  std::vector<Vec3> normals;                         // empty, or one per position
+  std::vector<Vec2> uvs;                             // empty, or one per position; v = 0 at the image's bottom row
+  std::vector<Vec4> tangents;                        // empty, or one per position (w: handedness)
   std::vector<std::array<std::uint16_t, 4>> joints;  // skinned: indices into the bones
-  std::vector<Vec4> weights;                          // skinned: one per position, summing to 1
-  std::vector<Mat4> inverseBindMatrices;              // skinned: one per bone
-  std::vector<std::uint32_t> indices;                 // triangles, counter-clockwise seen from the front
-  std::vector<Submesh> submeshes;                     // empty: one submesh of every index
-  Bounds bounds;                                      // of the positions
+  std::vector<Vec4> weights;                         // skinned: one per position, summing to 1
+  std::vector<Mat4> inverseBindMatrices;             // skinned: one per bone
+  std::vector<std::uint32_t> indices;                // triangles, counter-clockwise seen from the front
+  std::vector<Submesh> submeshes;                    // empty: one submesh of every index
+  Bounds bounds;                                     // of the positions
 
   [[nodiscard]] bool skinned() const { return !joints.empty(); }
   // Recomputes bounds from the positions.

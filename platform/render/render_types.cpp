@@ -6,6 +6,7 @@
 #include "platform/render/material.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/render/texture.hpp"
+#include "platform/render/texture_sheet_animator.hpp"
 
 namespace dolvik {
 
@@ -21,6 +22,7 @@ void registerRenderTypes(TypeRegistry& reg) {
   registerComponent<LineRenderer>(reg, "LineRenderer");
   registerComponent<Light>(reg, "Light");
   registerComponent<ReflectionProbe>(reg, "ReflectionProbe");
+  registerComponent<TextureSheetAnimator>(reg, "TextureSheetAnimator");
 }
 
 }  // namespace dolvik

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/reflection/traits.hpp"
-#include "platform/render/mesh.hpp"
+#include "platform/render/resource_id.hpp"
 
 namespace dolvik {
 

@@ -9,10 +9,6 @@
 
 namespace dolvik {
 
-void reportCallbackError(Component& owner, std::string_view what, const char* error) {
-  owner.engine().diagnose(std::string(what) + " callback of \"" + owner.object().name() + "\" threw: " + error);
-}
-
 // ---------------------------------------------------------------- dataset descriptions
 
 namespace {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/assets/asset.hpp"
+#include "platform/codecs/image_codec.hpp"
 #include "platform/input/input.hpp"
 #include "platform/reflection/type_info.hpp"
 #include "platform/render/graphics.hpp"
@@ -252,7 +253,7 @@ void Session::expectPath(const Args& a) {
   if (hasPath) shownExpected += " (" + expected.toString() + ")";
   const std::string what = pathText + " " + op + " " + shownExpected;
   if (actual.found && actual.value.isNull() && p.root.kind == PathRoot::Kind::Pref) {
-    // An absent preference reads as the system reads it: the zero of the type asked for.
+    // An absent preference reads as the app reads it: the zero of the type asked for.
     if (expected.kind() == Value::Kind::String) {
       actual.value = Value(std::string());
     } else if (expected.kind() == Value::Kind::Float) {
@@ -563,6 +564,26 @@ void Session::registerBuiltins() {
       throw ScriptError("usage: show scenes|buttons");
     }
     s.out() << what << " = " << (list.empty() ? "none" : list) << "\n";
+  });
+  // The last frame drawn, as a PNG file (relative paths from the current folder).
+  addCommand("screenshot", [](Session& s, const Args& a) {
+    need(a, 2, "screenshot \"FILE\"");
+    const std::filesystem::path file = s.text(a[1]);
+    Graphics& g = s.engine().graphics();
+    if (g.framesRendered() == 0) throw ScriptError("screenshot: no frame has been drawn yet");
+    const Screen& screen = s.engine().input().screen();
+    const int w = screen.width();
+    const int h = screen.height();
+    Texture image(w, h, TextureFormat::RGB24, false);
+    image.pixels = g.readPixels(Rect{0, 0, static_cast<float>(w), static_cast<float>(h)});
+    const std::vector<std::uint8_t> png = encodePng(image);
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (!out) throw ScriptError("screenshot: cannot write " + file.string());
+    s.out() << "screenshot " << file.string() << " (" << w << "x" << h << ")\n";
   });
   addCommand("log", [](Session& s, const Args& a) {
     if (a.size() != 2 || word(a, 1) != "clear") throw ScriptError("usage: log clear");
