@@ -7,7 +7,7 @@
 #include <span>
 
 #include "platform/core/value.hpp"
-#include "platform/render/gltf_mesh.hpp"
+#include "platform/codecs/gltf_mesh.hpp"
 
 namespace {
 

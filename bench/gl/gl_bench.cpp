@@ -24,7 +24,7 @@
 #include "platform/gl/gl_renderer.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/input/input.hpp"
-#include "platform/media/image_codec.hpp"
+#include "platform/codecs/image_codec.hpp"
 #include "platform/reflection/type_info.hpp"
 #include "platform/render/graphics.hpp"
 #include "support/test_app.hpp"

@@ -90,7 +90,7 @@ void Engine::frame(double dt) {
   services_->pump();
 
   input_->beginFrame();
-  physics_->processPointerEvents();
+  physics_->processPointerEvents([this](Vec2 p) { return ui_->elementAt(p) != nullptr; });
   ui_->processInput();
 
   int steps = 0;

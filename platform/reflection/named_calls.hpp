@@ -5,6 +5,9 @@
 // logo banner or the photo controller, the profile panel and the marker settings).
 //
 //   callNamed(showLogoInfo.get(), "UpdateLogoInfo", std::array{Value(1), Value("Mirel 740")});
+//
+// Defined with the engine (engine/named_calls.cpp), whose diagnostics, registry and statics
+// they use.
 
 #include <optional>
 #include <span>

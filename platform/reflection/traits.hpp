@@ -25,21 +25,13 @@
 
 #include "platform/assets/asset.hpp"
 #include "platform/core/value.hpp"
-#include "platform/engine/engine.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/reflection/load_context.hpp"
 #include "platform/reflection/type_info.hpp"
 #include "platform/scene/component.hpp"
+#include "platform/scene/statics.hpp"
 
 namespace dolvik {
-
-using Json = nlohmann::json;
-
-// Names of an enumeration's values, in order of their numbers:
-//   template <> struct EnumNames<Gamme> {
-//     static constexpr std::array<std::string_view, 4> names{"dolvik", "mirel", "ovra", "kesta"};
-//   };
-template <class E>
-struct EnumNames;
 
 template <class T, class = void>
 struct HasEnumNames : std::false_type {};
@@ -47,16 +39,10 @@ template <class T>
 struct HasEnumNames<T, std::void_t<decltype(EnumNames<T>::names)>> : std::true_type {};
 
 template <class T>
-class TypeBuilder;
-
-template <class T>
 concept ReflectedRecord = requires(TypeBuilder<T>& b) {
   T::reflect(b);
 }
 &&!std::is_base_of_v<Object, T>;
-
-template <class T, class = void>
-struct TypeTraits;
 
 namespace detail {
 [[noreturn]] void conversionError(const std::string& expected, const Value& got);

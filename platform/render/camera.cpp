@@ -3,7 +3,9 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
+#include "platform/reflection/traits.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/render/texture.hpp"
 

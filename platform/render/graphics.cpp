@@ -10,10 +10,10 @@
 
 #include "platform/assets/asset_database.hpp"
 #include "platform/core/ref_list.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
 #include "platform/reflection/traits.hpp"
 #include "platform/render/camera.hpp"
-#include "platform/render/gltf_mesh.hpp"
 #include "platform/render/light.hpp"
 #include "platform/render/line_renderer.hpp"
 #include "platform/render/material.hpp"
@@ -27,22 +27,6 @@ namespace dolvik {
 namespace fs = std::filesystem;
 
 namespace {
-
-// An image file beyond this is not a texture this app ships.
-constexpr std::uintmax_t kMaxImageFileBytes = 256u << 20;
-
-std::vector<std::uint8_t> readImageFile(const fs::path& file) {
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec) throw ValueError("cannot read " + file.string());
-  if (size > kMaxImageFileBytes) throw ValueError(file.string() + ": image file too large");
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    throw ValueError("cannot read " + file.string());
-  }
-  return bytes;
-}
 
 std::shared_ptr<Cubemap> loadCubemapFile(const fs::path& file) {
   const std::string where = file.string();
@@ -68,27 +52,11 @@ std::shared_ptr<Cubemap> loadCubemapFile(const fs::path& file) {
 }
 
 void registerAssetKinds(AssetDatabase& db) {
-  db.registerKind<Texture>({".png"}, [](const fs::path& file, Engine&) -> std::shared_ptr<Asset> {
-    return decodePng(readImageFile(file), file.string());
-  });
-  db.registerKind<Sprite>({".png"}, [](const fs::path& file, Engine& engine) -> std::shared_ptr<Asset> {
-    // The sprite shares the texture asset of the same image.
-    AssetDatabase& assets = engine.assets();
-    std::string rel = file.lexically_relative(assets.root()).generic_string();
-    std::shared_ptr<Texture> tex;
-    if (rel.size() > 4 && rel.ends_with(".png")) tex = assets.load<Texture>(rel.substr(0, rel.size() - 4));
-    if (!tex) tex = decodePng(readImageFile(file), file.string());
-    auto s = std::make_shared<Sprite>();
-    s->texture = tex;
-    s->rect = {0, 0, static_cast<float>(tex->width), static_cast<float>(tex->height)};
-    return s;
-  });
   db.registerKind<Cubemap>(
       {".cubemap.json"}, [](const fs::path& file, Engine&) -> std::shared_ptr<Asset> { return loadCubemapFile(file); });
   db.registerKind<Material>({".mat.json"}, [](const fs::path& file, Engine& engine) -> std::shared_ptr<Asset> {
     return loadMaterialFile(file, engine);
   });
-  registerGltfMeshKinds(db);
 }
 
 template <class T>

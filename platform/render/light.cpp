@@ -1,5 +1,7 @@
 #include "platform/render/light.hpp"
 
+#include "platform/engine/engine.hpp"
+#include "platform/reflection/traits.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/render/texture.hpp"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/render/material.hpp"
-#include "platform/render/mesh.hpp"
+#include "platform/render/resource_id.hpp"
 
 namespace dolvik {
 

@@ -1,4 +1,5 @@
 #include "platform/platform_types.hpp"
+#include "platform/reflection/traits.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/render/light.hpp"
 #include "platform/render/line_renderer.hpp"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/engine/engine.hpp"
+#include "platform/reflection/traits.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/render/material.hpp"
 #include "platform/render/mesh.hpp"

@@ -8,7 +8,7 @@
 
 #include "platform/core/math.hpp"
 #include "platform/core/object.hpp"
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/scene/component.hpp"
 
 namespace dolvik {

@@ -14,7 +14,8 @@
 
 #include "platform/assets/asset.hpp"
 #include "platform/core/math.hpp"
-#include "platform/reflection/traits.hpp"
+#include "platform/core/value.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/render/render_frame.hpp"
 
 namespace dolvik {
@@ -65,10 +66,6 @@ class Texture : public Asset {
   std::uint64_t id_;
   std::uint64_t revision_ = 1;
 };
-
-// Decodes a PNG image: RGBA when it has any transparency, RGB otherwise. `what` names the
-// source in the ValueError thrown for a damaged, truncated or oversized image.
-std::shared_ptr<Texture> decodePng(std::span<const std::uint8_t> bytes, const std::string& what);
 
 // A cube texture that cameras and reflection probes render into; its faces live on the GPU.
 class Cubemap : public Asset {

@@ -17,11 +17,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/engine.hpp"
 #include "platform/scene/component.hpp"
 #include "platform/scene/scene_object.hpp"
 
 namespace dolvik {
+
+// Diagnoses on the owner's engine that its callback for `what` threw.
+void reportCallbackError(Component& owner, std::string_view what, const char* error);
 
 template <class... A>
 class ComponentCallbacks {
@@ -60,8 +62,7 @@ class ComponentCallbacks {
       try {
         (*e.fn)(args...);
       } catch (const std::exception& ex) {
-        owner->engine().diagnose(std::string(what) + " callback of \"" + owner->object().name() +
-                                 "\" threw: " + ex.what());
+        reportCallbackError(*owner, what, ex.what());
       }
     }
   }

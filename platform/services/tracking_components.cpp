@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/engine/engine.hpp"
+#include "platform/reflection/traits.hpp"
 #include "platform/render/texture.hpp"
 #include "platform/services/services.hpp"
 

@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/scene/component.hpp"
 #include "platform/services/tracking.hpp"

@@ -1,7 +1,7 @@
 // glTF meshes: the conversion to the engine's left-handed space, submeshes, skins, mesh assets
 // by name, and damaged files, on small files the tests write.
 
-#include "platform/render/gltf_mesh.hpp"
+#include "platform/codecs/gltf_mesh.hpp"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +284,7 @@ class GltfAssets : public ::testing::Test {
     dir.write("secret.bin", std::string(text.bin.begin(), text.bin.end()));
     dir.write("meshes/empty.glb", "");
     engine = std::make_unique<Engine>(reg, EngineConfig{dir.path(), dir.path() / "data"});
+    registerGltfMeshKinds(engine->assets());
   }
   AssetDatabase& assets() { return engine->assets(); }
   TypeRegistry reg;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/assets/asset_database.hpp"
+#include "platform/codecs/image_codec.hpp"
 #include "platform/render/material.hpp"
 #include "platform/render/texture.hpp"
 #include "support/test_app.hpp"
@@ -22,6 +23,7 @@ TEST(MarkerTextures, EveryTargetOfTheDatasetIsATextureOfItsImage) {
   EngineConfig cfg;
   cfg.assetsDir = std::filesystem::path(DOLVIK_SOURCE_DIR) / "assets";
   Engine engine(reg, cfg);
+  registerImageAssetKinds(engine.assets());
   const std::string dat = test::readFile(cfg.assetsDir / "StreamingAssets/Markers/Dolvik.dat");
   ASSERT_GT(dat.size(), 8u);
   ASSERT_EQ(dat.substr(0, 4), "DVKM");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/assets/asset_database.hpp"
+#include "platform/codecs/image_codec.hpp"
 #include "platform/headless/headless_render_backend.hpp"
 #include "platform/input/input.hpp"
 #include "platform/reflection/traits.hpp"
@@ -72,6 +73,7 @@ class RenderTest : public ::testing::Test {
       EngineConfig cfg;
       cfg.assetsDir = dir.path();
       engine_ = std::make_unique<Engine>(reg, cfg);
+      registerImageAssetKinds(engine_->assets());
       engine_->graphics().setBackend(std::make_unique<HeadlessRenderBackend>());
     }
     return *engine_;

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/media/image_codec.hpp"
+#include "platform/codecs/image_codec.hpp"
 #include "platform/render/texture.hpp"
 
 namespace dolvik {

@@ -5,7 +5,7 @@ The engine is left-handed, y up, a model's front towards -z; glTF is right-hande
 model's front towards +z. Meshes are built in the engine's space and mirrored in z on the way
 out (positions, normals, tangents), with v turned upside down (glTF's v = 0 is the image's top
 row); triangles keep their order, which is counter-clockwise from the front in both spaces
-(platform/render/gltf_mesh.hpp reads them back the same way).
+(platform/codecs/gltf_mesh.hpp reads them back the same way).
 
 In the engine's left-handed space a triangle (a, b, c) faces the side n when
 cross(b - a, c - a) . n < 0; `Primitive.face` orders its corners that way whatever order it is

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "platform/assets/asset.hpp"
+#include "platform/codecs/image_codec.hpp"
 #include "platform/input/input.hpp"
-#include "platform/media/image_codec.hpp"
 #include "platform/reflection/type_info.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/render/material.hpp"

@@ -1,10 +1,13 @@
 #pragma once
-// The services of the Linux desktop app: a real backend wherever the service exists on Linux
-// (preferences in SQLite, the credential file, settings from the user's configuration
-// folder, HTTP and FTP through libcurl, the gallery in the pictures folder, the desktop URL
-// opener, file access, system facts), and the scripted stand-ins for what Linux has no
-// counterpart of yet (native dialogs, share sheets, the picker, Wi-Fi, runtime permissions,
-// the camera tracker and speech) until the desktop app has a window, a camera and a microphone.
+// The services of the Linux desktop app that Linux has a real backend for: preferences in
+// SQLite, the credential file, settings from the user's configuration folder, HTTP and FTP
+// through libcurl, the gallery in the pictures folder, the desktop URL opener, file access,
+// system facts, the text table, and the images of the asset folder.
+//
+// What Linux has no counterpart of yet (native dialogs, share sheets, the picker, Wi-Fi,
+// runtime permissions, the camera tracker and speech) the app takes from the headless
+// stand-ins until it has a window, a camera and a microphone: installed first, so that the
+// real backends here take the places they have.
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "platform/services/gallery_files.hpp"
+#include "platform/desktop/gallery_files.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,8 @@
 #include <span>
 #include <sstream>
 
-#include "platform/media/image_codec.hpp"
+#include "platform/codecs/image_codec.hpp"
+#include "platform/reflection/traits.hpp"
 
 namespace dolvik {
 

@@ -1,4 +1,4 @@
-#include "platform/services/desktop_url_opener.hpp"
+#include "platform/desktop/desktop_url_opener.hpp"
 
 #include <fcntl.h>
 #include <signal.h>

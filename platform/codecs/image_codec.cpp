@@ -1,10 +1,15 @@
-#include "platform/media/image_codec.hpp"
+#include "platform/codecs/image_codec.hpp"
 
 #include <spng.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/assets/asset_database.hpp"
+#include "platform/engine/engine.hpp"
 
 namespace dolvik {
 
@@ -34,6 +39,53 @@ int appendToVector(spng_ctx* /*ctx*/, void* user, void* src, std::size_t length)
 }
 
 }  // namespace
+
+namespace {
+
+// Ancillary chunks (text, ICC profiles) beyond these sizes only serve to exhaust memory.
+constexpr std::size_t kMaxChunkSize = 16u << 20;
+constexpr std::size_t kMaxChunkCache = 64u << 20;
+
+}  // namespace
+
+std::shared_ptr<Texture> decodePng(std::span<const std::uint8_t> bytes, const std::string& what) {
+  std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(0));
+  if (!ctx) throw ValueError(what + ": cannot start the PNG decoder");
+  auto fail = [&](const char* stage, int err) {
+    throw ValueError(what + ": " + stage + " (" + spng_strerror(err) + ")");
+  };
+  spng_set_image_limits(ctx.get(), kMaxTextureSize, kMaxTextureSize);
+  spng_set_chunk_limits(ctx.get(), kMaxChunkSize, kMaxChunkCache);
+  if (int err = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size())) fail("not a PNG image", err);
+
+  spng_ihdr ihdr{};
+  if (int err = spng_get_ihdr(ctx.get(), &ihdr)) fail("not a PNG image", err);
+  spng_trns trns{};
+  const bool alpha = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ||
+                     ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA || spng_get_trns(ctx.get(), &trns) == 0;
+  const int fmt = alpha ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
+
+  std::size_t size = 0;
+  if (int err = spng_decoded_image_size(ctx.get(), fmt, &size)) fail("unsupported PNG image", err);
+  std::vector<std::uint8_t> decoded(size);
+  if (int err = spng_decode_image(ctx.get(), decoded.data(), decoded.size(), fmt, SPNG_DECODE_TRNS)) {
+    fail("damaged PNG image", err);
+  }
+  // Reading on to the end marker catches a file cut short after its pixels.
+  if (int err = spng_decode_chunks(ctx.get())) fail("damaged PNG image", err);
+
+  auto tex = std::make_shared<Texture>(static_cast<int>(ihdr.width), static_cast<int>(ihdr.height),
+                                       alpha ? TextureFormat::RGBA32 : TextureFormat::RGB24, false);
+  // PNG rows run top to bottom; textures keep them bottom to top.
+  const std::size_t row = static_cast<std::size_t>(tex->width) * static_cast<std::size_t>(tex->channels());
+  if (decoded.size() != row * static_cast<std::size_t>(tex->height)) throw ValueError(what + ": unexpected PNG layout");
+  for (int y = 0; y < tex->height; ++y) {
+    std::memcpy(tex->pixels.data() + static_cast<std::size_t>(tex->height - 1 - y) * row,
+                decoded.data() + static_cast<std::size_t>(y) * row, row);
+  }
+  tex->markChanged();
+  return tex;
+}
 
 ImageFileKind sniffImage(std::span<const std::uint8_t> bytes) {
   if (bytes.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin())) {
@@ -126,6 +178,46 @@ std::shared_ptr<Texture> decodeImage(std::span<const std::uint8_t> bytes, const 
       break;
   }
   throw ValueError(what + (bytes.empty() ? ": empty image file" : ": not a PNG or JPEG image"));
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An image file beyond this is not a texture this app ships.
+constexpr std::uintmax_t kMaxImageFileBytes = 256u << 20;
+
+std::vector<std::uint8_t> readImageFile(const fs::path& file) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec) throw ValueError("cannot read " + file.string());
+  if (size > kMaxImageFileBytes) throw ValueError(file.string() + ": image file too large");
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    throw ValueError("cannot read " + file.string());
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void registerImageAssetKinds(AssetDatabase& db) {
+  db.registerKind<Texture>({".png"}, [](const fs::path& file, Engine&) -> std::shared_ptr<Asset> {
+    return decodePng(readImageFile(file), file.string());
+  });
+  db.registerKind<Sprite>({".png"}, [](const fs::path& file, Engine& engine) -> std::shared_ptr<Asset> {
+    // The sprite shares the texture asset of the same image.
+    AssetDatabase& assets = engine.assets();
+    std::string rel = file.lexically_relative(assets.root()).generic_string();
+    std::shared_ptr<Texture> tex;
+    if (rel.size() > 4 && rel.ends_with(".png")) tex = assets.load<Texture>(rel.substr(0, rel.size() - 4));
+    if (!tex) tex = decodePng(readImageFile(file), file.string());
+    auto s = std::make_shared<Sprite>();
+    s->texture = tex;
+    s->rect = {0, 0, static_cast<float>(tex->width), static_cast<float>(tex->height)};
+    return s;
+  });
 }
 
 }  // namespace dolvik

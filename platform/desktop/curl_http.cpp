@@ -1,4 +1,4 @@
-#include "platform/services/curl_http.hpp"
+#include "platform/desktop/curl_http.hpp"
 
 #include <curl/curl.h>
 

@@ -1,4 +1,4 @@
-#include "platform/services/file_credentials.hpp"
+#include "platform/desktop/file_credentials.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

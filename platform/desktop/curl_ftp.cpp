@@ -1,4 +1,4 @@
-#include "platform/services/curl_ftp.hpp"
+#include "platform/desktop/curl_ftp.hpp"
 
 #include <curl/curl.h>
 

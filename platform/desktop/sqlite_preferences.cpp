@@ -1,4 +1,4 @@
-#include "platform/services/sqlite_preferences.hpp"
+#include "platform/desktop/sqlite_preferences.hpp"
 
 #include <sqlite3.h>
 
@@ -7,8 +7,8 @@
 #include <system_error>
 #include <type_traits>
 
+#include "platform/desktop/file_credentials.hpp"
 #include "platform/engine/engine.hpp"
-#include "platform/services/file_credentials.hpp"
 #include "platform/services/services.hpp"
 
 namespace dolvik {

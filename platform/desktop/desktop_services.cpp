@@ -1,17 +1,18 @@
-#include "platform/services/desktop_services.hpp"
+#include "platform/desktop/desktop_services.hpp"
 
 #include <cstdlib>
 
+#include "platform/codecs/gltf_mesh.hpp"
+#include "platform/codecs/image_codec.hpp"
+#include "platform/desktop/curl_ftp.hpp"
+#include "platform/desktop/curl_http.hpp"
+#include "platform/desktop/desktop_files.hpp"
+#include "platform/desktop/desktop_url_opener.hpp"
+#include "platform/desktop/gallery_files.hpp"
+#include "platform/desktop/sqlite_preferences.hpp"
 #include "platform/engine/engine.hpp"
-#include "platform/headless/headless_services.hpp"
-#include "platform/services/curl_ftp.hpp"
-#include "platform/services/curl_http.hpp"
-#include "platform/services/desktop_files.hpp"
-#include "platform/services/desktop_url_opener.hpp"
 #include "platform/services/device.hpp"
-#include "platform/services/gallery_files.hpp"
 #include "platform/services/services.hpp"
-#include "platform/services/sqlite_preferences.hpp"
 #include "platform/services/text_table.hpp"
 
 namespace dolvik {
@@ -21,13 +22,8 @@ void installDesktopServices(Engine& engine, const DesktopServiceOptions& options
   Settings::Environment env = options.environment;
   if (!env) env = [](const char* name) { return std::getenv(name); };
 
-  // Stand-ins first; the real backends below take their places where they exist.
-  HeadlessPlatform::Options standIns;
-  standIns.assetsDir = options.assetsDir;
-  standIns.dataDir = options.dataDir;
-  installHeadlessDevice(engine, standIns);
-  installHeadlessTracking(engine, standIns);
-  installHeadlessSpeech(engine, standIns);
+  registerImageAssetKinds(engine.assets());
+  registerGltfMeshKinds(engine.assets());
   installTextTable(engine, options.assetsDir);
 
   auto settings = std::make_shared<Settings>(Settings::load(Settings::defaultFile(env), env));

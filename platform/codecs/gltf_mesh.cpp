@@ -1,4 +1,4 @@
-#include "platform/render/gltf_mesh.hpp"
+#include "platform/codecs/gltf_mesh.hpp"
 
 #include <tiny_gltf.h>
 

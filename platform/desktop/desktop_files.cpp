@@ -1,4 +1,4 @@
-#include "platform/services/desktop_files.hpp"
+#include "platform/desktop/desktop_files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
