@@ -8,7 +8,7 @@ packages=(
   nlohmann-json3-dev libglm-dev libspng-dev libturbojpeg0-dev libsqlite3-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcpp-httplib-dev libre2-dev libsodium-dev
   python3-pyftpdlib python3-openssl openssl ca-certificates
-  libsdl2-dev libgles-dev libopencv-dev
+  libsdl2-dev libgles-dev libopencv-dev xvfb xauth
 )
 
 # `install-deps.sh fuzz` also installs clang and its fuzzing runtime.
