@@ -13,11 +13,9 @@
 
 #include "platform/assets/asset.hpp"
 #include "platform/core/math.hpp"
+#include "platform/render/resource_id.hpp"
 
 namespace dolvik {
-
-// A fresh identity for a GPU resource (meshes, textures): never 0, never reused.
-std::uint64_t nextResourceId();
 
 struct Submesh {
   std::uint32_t firstIndex = 0;
