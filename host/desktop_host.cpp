@@ -270,7 +270,12 @@ bool DesktopHost::finished() const { return options_.screenshot && screenshotWri
 void DesktopHost::frame() {
   pumpEvents(true);
   if (quit_) throw script::ScriptError("the window was closed");
+  // A script's frames are of a fixed length, and shown at that pace: what a person watches,
+  // and what the camera's worker keeps up with, is the app at its real speed.
+  const Clock::time_point began = Clock::now();
   step(frameSeconds(), true);
+  std::this_thread::sleep_until(
+      began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frameSeconds())));
 }
 
 int DesktopHost::runScript() {
@@ -295,8 +300,11 @@ int DesktopHost::runScript() {
   out_ << (passed ? "ok   " : "FAIL ") << file.string() << "\n";
   // A screenshot due after the script's end: the app goes on until then.
   while (!quit_ && options_.screenshot && !screenshotWritten_) {
-    pumpEvents(true);
-    if (!quit_) step(frameSeconds(), true);
+    try {
+      frame();
+    } catch (const script::ScriptError&) {
+      break;  // the window was closed
+    }
   }
   return passed && !screenshotFailed_ ? 0 : 1;
 }
