@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/image_codec.hpp"
 #include "platform/render/texture.hpp"
 #include "platform/services/file_credentials.hpp"
 #include "platform/services/sqlite_preferences.hpp"
@@ -181,6 +183,41 @@ TEST_F(WindowTest, WithoutAScriptTheAppRunsFromItsFirstSceneUntilTheScreenshot) 
   const auto image = png(shot);
   EXPECT_EQ(image->width, 540);
   EXPECT_EQ(image->height, 960);
+}
+
+// Into the gyroscope view, which films with the device camera.
+constexpr const char* kGyroView =
+    "start 02_HALVANE_Dolvik\n"
+    "wait 1.2\n"
+    "call SceneManagerCatalogueAR ViewGYRO\n"
+    "wait 0.5\n"
+    "expect SceneManagerCatalogueAR.camviewInfo == \"camGyro\"\n";
+
+TEST_F(WindowTest, AnImageGivenAsTheCameraIsTheGyroscopeViewsBackground) {
+  Texture picture(40, 30, TextureFormat::RGB24, false);
+  const auto bytes = encodePng(picture);
+  const fs::path camera = home.path() / "room.png";
+  std::ofstream(camera, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const fs::path s =
+      script("gyro.scenario", std::string(kGyroView) +
+                                  "expect device.cameraActive == true\n"
+                                  "expect @\"GyroRig/ARCamera\":CameraImageBackground.showing == true\n"
+                                  "expect @\"GyroRig/ARCamera\":CameraImageBackground.texture.width == 40\n"
+                                  "expect @\"GyroRig/ARCamera\":CameraImageBackground.texture.height == 30\n");
+  const Outcome r = dolvik({"--camera", camera.string(), "--script", s.string()});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("dolvik: camera: image " + camera.string()), std::string::npos) << r.out;
+}
+
+TEST_F(WindowTest, WithoutACameraTheGyroscopeViewHasNoPicture) {
+  const fs::path s =
+      script("gyro.scenario", std::string(kGyroView) +
+                                  "expect device.cameraActive == false\n"
+                                  "expect @\"GyroRig/ARCamera\":CameraImageBackground.showing == false\n"
+                                  "expect @\"GyroRig/ARCamera\":CameraImageBackground.texture !exists\n");
+  const Outcome r = dolvik({"--script", s.string()});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
 }
 
 TEST_F(WindowTest, AFailingScriptFailsTheRun) {
