@@ -52,6 +52,9 @@ GlWindow::GlWindow(const Options& options) {
   // Touches come as touches and the mouse as the mouse: neither is made up from the other.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // The context through EGL on X11 too, as on Wayland and the phones: the renderer calls
+  // OpenGL ES through the library that goes with EGL.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw WindowError("no display to open a window on: " + sdlError());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
