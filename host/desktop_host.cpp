@@ -62,7 +62,8 @@ DesktopHost::DesktopHost(const TypeRegistry& registry, HostOptions options, std:
   services.picturesDir = options_.picturesDir;
   installDesktopServices(*engine_, services);
   text_ = std::make_unique<FocusedFieldTarget>(*engine_);
-  rendererInstalled_ = installWindowRenderer(*engine_, window_, err_);
+  rendererLog_.setSink([this](const std::string& line) { err_ << "dolvik: " << line << "\n"; });
+  rendererInstalled_ = installWindowRenderer(*engine_, window_, rendererLog_, err_);
 
   // The camera's feed replaces the stand-in's test pattern even when there is no camera: the
   // camera views then show a plain background.
@@ -230,7 +231,7 @@ void DesktopHost::step(double dt, bool scripted) {
   followScreen();
   draw();
   if (options_.screenshot && !screenshotWritten_ && elapsed_ >= options_.screenshotAfter - 1e-9) writeScreenshot();
-  window_.present();
+  if (!rendererInstalled_) window_.present();  // the renderer shows its frames itself
   if (engine_->app().quitRequested) quit_ = true;
 }
 
@@ -248,7 +249,16 @@ void DesktopHost::writeScreenshot() {
   const std::filesystem::path& file = *options_.screenshot;
   try {
     int w = 0, h = 0;
-    std::vector<std::uint8_t> rgb = window_.readPixels(w, h);
+    std::vector<std::uint8_t> rgb;
+    if (rendererInstalled_) {
+      // The frame as the renderer drew it, before it was scaled onto the window.
+      const Screen& screen = engine_->input().screen();
+      w = screen.width();
+      h = screen.height();
+      rgb = engine_->graphics().readPixels(Rect{0, 0, static_cast<float>(w), static_cast<float>(h)});
+    } else {
+      rgb = window_.readPixels(w, h);
+    }
     Texture image(w, h, TextureFormat::RGB24, false);
     image.pixels = std::move(rgb);
     const std::vector<std::uint8_t> png = encodePng(image);

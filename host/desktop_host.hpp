@@ -18,6 +18,7 @@
 #include "host/gl_window.hpp"
 #include "host/host_options.hpp"
 #include "host/input_mapping.hpp"
+#include "platform/core/log.hpp"
 #include "tools/script/runner.hpp"
 
 namespace dolvik {
@@ -60,6 +61,7 @@ class DesktopHost : public script::SessionHost {
   std::ostream& out_;
   std::ostream& err_;
   GlWindow window_;
+  LineLog rendererLog_;  // what the renderer could not draw; outlives the engine that holds it
   std::unique_ptr<Engine> engine_;
   InputMapper mapper_;
   std::unique_ptr<FocusedFieldTarget> text_;

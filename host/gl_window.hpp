@@ -35,6 +35,7 @@ class GlWindow {
   GlWindow& operator=(const GlWindow&) = delete;
 
   [[nodiscard]] SDL_Window* sdl() const { return window_; }
+  [[nodiscard]] SDL_GLContext context() const { return context_; }
   // In event coordinates, and in drawable pixels.
   void size(int& width, int& height) const;
   void pixelSize(int& width, int& height) const;

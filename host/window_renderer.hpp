@@ -11,13 +11,15 @@
 
 namespace dolvik {
 class Engine;
-}
+class LineLog;
+}  // namespace dolvik
 
 namespace dolvik::host {
 
 class GlWindow;
 
-// True when a renderer now draws the engine's frames into the window.
-bool installWindowRenderer(Engine& engine, GlWindow& window, std::ostream& log);
+// True when a renderer now draws the engine's frames into the window. What it cannot draw it
+// reports on `rendererLog`, which must outlive the engine; `log` hears which renderer it is.
+bool installWindowRenderer(Engine& engine, GlWindow& window, LineLog& rendererLog, std::ostream& log);
 
 }  // namespace dolvik::host
