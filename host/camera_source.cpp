@@ -35,6 +35,13 @@ int deviceNumber(const std::string& what) {
 
 std::string devicePath(int n) { return "/dev/video" + std::to_string(n); }
 
+// A texture that carries a revision is told of new pixels, so that a GPU backend uploads it
+// again.
+template <class T>
+void markChanged(T& texture) {
+  if constexpr (requires { texture.markChanged(); }) texture.markChanged();
+}
+
 bool isStillImage(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::uint8_t head[8] = {};
@@ -163,6 +170,7 @@ bool CameraSource::latest(Texture& image) {
   image.format = TextureFormat::RGB24;
   image.mipmaps = false;
   image.pixels.swap(taken_.rgb);  // the texture's old buffer goes back to the worker
+  markChanged(image);
   return true;
 }
 

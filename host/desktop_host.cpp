@@ -237,9 +237,13 @@ void DesktopHost::step(double dt, bool scripted) {
 
 void DesktopHost::draw() {
   if (rendererInstalled_) return;  // the engine's frame drew into the window
+  // The headless backend's picture is the frame's clear colour, all over.
   Color c = Color::black();
-  if (auto* headless = dynamic_cast<HeadlessRenderBackend*>(&engine_->graphics().backend())) {
-    c = headless->lastFrame().clearColor;
+  try {
+    const std::vector<std::uint8_t> px = engine_->graphics().readPixels(Rect{0, 0, 1, 1});
+    if (px.size() >= 3) c = Color(px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f);
+  } catch (const std::exception&) {
+    // No frame drawn yet, or an empty screen: black.
   }
   window_.clear(c);
 }
