@@ -206,9 +206,10 @@ void DesktopHost::reportCamera() {
   if (error.empty()) {
     if (auto* sdk = engine_->services().find<HeadlessTrackingSdk>()) error = sdk->headlessCamera().feedError();
   }
-  if (error == cameraError_) return;
+  // Each trouble once, however often the camera is started.
+  if (error.empty() || error == cameraError_) return;
   cameraError_ = error;
-  if (!error.empty()) err_ << "dolvik: camera: " << error << "\n";
+  err_ << "dolvik: camera: " << error << "\n";
 }
 
 void DesktopHost::step(double dt, bool scripted) {

@@ -90,10 +90,11 @@ class WindowTest : public ::testing::Test {
     // The app's settings and data stay in the test's folder.
     ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home.path() / "share").c_str(), 1);
-    // Under the leak checker (sanitizer builds), what the window's libraries keep is theirs; a
-    // full unwind lets the suppressions find them.
-    ::setenv("LSAN_OPTIONS", "suppressions=" DOLVIK_SOURCE_DIR "/tests/window/lsan_third_party.supp", 1);
-    ::setenv("ASAN_OPTIONS", "fast_unwind_on_malloc=0", 1);
+    // In sanitizer builds the window's process runs without the leak checker: SDL and Mesa
+    // (its JIT included) keep memory to the end that no unwind can attribute to them, and a
+    // full unwind deadlocks inside the JIT. The host's parts are leak-checked in their unit
+    // tests.
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   }
 
   Outcome dolvik(const std::vector<std::string>& args) {
