@@ -3,12 +3,12 @@
 // type's fields and operations:
 //
 //   static void reflect(TypeBuilder<SceneManagerCatalogueAR>& t) {
-//     t.field("camviewInfo", &SceneManagerCatalogueAR::camviewInfo)
-//      .op("ViewAR", &SceneManagerCatalogueAR::ViewAR)
-//      .op("FigerVue", &SceneManagerCatalogueAR::FigerVue)
-//      .staticField("singleton", &SceneManagerCatalogueAR::Statics::singleton);
+//     t.staticField("singleton", &Statics::singleton)
+//         .field("camviewInfo", &SceneManagerCatalogueAR::camviewInfo)
+//         .op("ViewAR", &SceneManagerCatalogueAR::ViewAR)
+//         .op("FigerVue", &SceneManagerCatalogueAR::FigerVue);
 //   }
-//   registry.component<SceneManagerCatalogueAR>("SceneManagerCatalogueAR");
+//   registerComponent<SceneManagerCatalogueAR>(reg, "SceneManagerCatalogueAR");
 
 #include <array>
 #include <cmath>

@@ -9,6 +9,7 @@
 #include "platform/input/input.hpp"
 #include "platform/reflection/traits.hpp"
 #include "platform/render/camera.hpp"
+#include "platform/render/gltf_mesh.hpp"
 #include "platform/render/light.hpp"
 #include "platform/render/material.hpp"
 #include "platform/render/renderer.hpp"
@@ -80,6 +81,7 @@ void registerAssetKinds(AssetDatabase& db) {
   db.registerKind<Material>({".mat.json"}, [](const fs::path& file, Engine& engine) -> std::shared_ptr<Asset> {
     return loadMaterialFile(file, engine);
   });
+  registerGltfMeshKinds(db);
 }
 
 template <class T>

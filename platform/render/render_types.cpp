@@ -4,6 +4,7 @@
 #include "platform/render/material.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/render/texture.hpp"
+#include "platform/render/texture_sheet_animator.hpp"
 
 namespace dolvik {
 
@@ -18,6 +19,7 @@ void registerRenderTypes(TypeRegistry& reg) {
   registerComponent<SkinnedMeshRenderer>(reg, "SkinnedMeshRenderer");
   registerComponent<Light>(reg, "Light");
   registerComponent<ReflectionProbe>(reg, "ReflectionProbe");
+  registerComponent<TextureSheetAnimator>(reg, "TextureSheetAnimator");
 }
 
 }  // namespace dolvik

@@ -7,7 +7,7 @@
 // it. Events reach components at the pump of a frame, as every service's do, except the pause
 // events: a paused app runs no frames, so those come at once.
 //
-//   if (auto* sdk = engine().services().find<TrackingSdk>()) {
+//   if (auto* sdk = requiredService<TrackingSdk>(engine())) {
 //     sdk->onEngineStarted(*this, [sdk] { sdk->camera().setFocusMode(FocusMode::Continuous); });
 //   }
 
@@ -24,6 +24,7 @@
 #include "platform/core/math.hpp"
 #include "platform/reflection/traits.hpp"
 #include "platform/scene/component.hpp"
+#include "platform/services/component_callbacks.hpp"
 
 namespace dolvik {
 
@@ -43,61 +44,6 @@ enum class FocusMode { Normal, Continuous, Triggered };
 template <>
 struct EnumNames<FocusMode> {
   static constexpr std::array<std::string_view, 3> names{"normal", "continuous", "triggered"};
-};
-
-// Callbacks that components hang on a service's events. Each belongs to a component and is
-// dropped once that component is destroyed, so that a service never calls into freed code.
-// What a callback throws is diagnosed on its component's engine; the others still run.
-template <class... A>
-class ComponentCallbacks {
- public:
-  using Id = std::uint64_t;
-  using Fn = std::function<void(A...)>;
-
-  void add(Id id, Component& owner, Fn fn) {
-    entries_.push_back({id, Ref<Component>(&owner), std::make_shared<Fn>(std::move(fn))});
-  }
-  bool remove(Id id) {
-    return std::erase_if(entries_, [id](const Entry& e) { return e.id == id; }) > 0;
-  }
-  [[nodiscard]] bool contains(Id id) const {
-    for (const auto& e : entries_) {
-      if (e.id == id) return true;
-    }
-    return false;
-  }
-  // Live callbacks.
-  [[nodiscard]] std::size_t size() const {
-    std::size_t n = 0;
-    for (const auto& e : entries_) n += e.owner ? 1 : 0;
-    return n;
-  }
-
-  // Calls every callback present when the call began and still registered when its turn
-  // comes; with `once`, each of them is removed after its call.
-  void call(std::string_view what, bool once, A... args) {
-    std::erase_if(entries_, [](const Entry& e) { return !e.owner; });
-    const std::vector<Entry> snapshot = entries_;
-    for (const Entry& e : snapshot) {
-      Component* owner = e.owner.get();
-      if (!owner || !contains(e.id)) continue;
-      if (once) remove(e.id);
-      try {
-        (*e.fn)(args...);
-      } catch (const std::exception& ex) {
-        owner->engine().diagnose(std::string(what) + " callback of \"" + owner->object().name() +
-                                 "\" threw: " + ex.what());
-      }
-    }
-  }
-
- private:
-  struct Entry {
-    Id id = 0;
-    Ref<Component> owner;
-    std::shared_ptr<Fn> fn;  // shared: a call runs from a snapshot that survives removals
-  };
-  std::vector<Entry> entries_;
 };
 
 // ---------------------------------------------------------------- the device camera

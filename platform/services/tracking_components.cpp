@@ -9,7 +9,7 @@ namespace dolvik {
 
 namespace {
 
-TrackingSdk* sdkOf(const Component& c) { return c.engine().services().find<TrackingSdk>(); }
+TrackingSdk* sdkOf(const Component& c) { return requiredService<TrackingSdk>(c.engine()); }
 
 }  // namespace
 

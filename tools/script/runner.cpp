@@ -286,7 +286,7 @@ void Session::expectPath(const Args& a) {
   if (hasPath) shownExpected += " (" + expected.toString() + ")";
   const std::string what = pathText + " " + op + " " + shownExpected;
   if (actual.found && actual.value.isNull() && p.root.kind == PathRoot::Kind::Pref) {
-    // An absent preference reads as the system reads it: the zero of the type asked for.
+    // An absent preference reads as the app reads it: the zero of the type asked for.
     if (expected.kind() == Value::Kind::String) {
       actual.value = Value(std::string());
     } else if (expected.kind() == Value::Kind::Float) {

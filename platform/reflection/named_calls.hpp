@@ -1,8 +1,10 @@
 #pragma once
 // Reaching another component's operations and fields by name, as named messages do: a
-// component whose type has no such member is passed over. The resolver reaches the logo banner
-// and the photo controller this way, so that it depends on nothing of them but a name and a
-// signature.
+// component whose type has no such member is passed over. A component that reaches another
+// this way depends on nothing of it but a name and a signature (the model resolver and the
+// logo banner or the photo controller, the profile panel and the marker settings).
+//
+//   callNamed(showLogoInfo.get(), "UpdateLogoInfo", std::array{Value(1), Value("Mirel 740")});
 
 #include <optional>
 #include <span>
@@ -11,7 +13,7 @@
 #include "platform/core/value.hpp"
 #include "platform/scene/component.hpp"
 
-namespace dolvik::app {
+namespace dolvik {
 
 // Runs the operation when the component's type has one of that name; what it throws is
 // reported on the engine's diagnostics. Returns whether it ran.
@@ -28,4 +30,4 @@ bool writeNamed(Component* target, std::string_view field, const Value& value);
 // The live published instance of a scene-wide singleton known only by its type's name.
 [[nodiscard]] Component* namedSingleton(Engine& engine, std::string_view typeName);
 
-}  // namespace dolvik::app
+}  // namespace dolvik

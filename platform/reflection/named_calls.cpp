@@ -1,4 +1,4 @@
-#include "app/catalogue/named_calls.hpp"
+#include "platform/reflection/named_calls.hpp"
 
 #include <exception>
 #include <string>
@@ -7,7 +7,7 @@
 #include "platform/reflection/type_info.hpp"
 #include "platform/scene/scene.hpp"
 
-namespace dolvik::app {
+namespace dolvik {
 
 namespace {
 
@@ -60,4 +60,4 @@ Component* namedSingleton(Engine& engine, std::string_view typeName) {
   return c;
 }
 
-}  // namespace dolvik::app
+}  // namespace dolvik
