@@ -10,6 +10,7 @@ packages=(
   libfreetype-dev libharfbuzz-dev fonts-dejavu-core libtinygltf-dev
   libegl-dev libgles-dev libegl-mesa0 libgbm-dev libgl1-mesa-dri
   python3-pyftpdlib python3-openssl openssl ca-certificates
+  libsdl2-dev libgles-dev libopencv-dev xvfb xauth
 )
 
 # `install-deps.sh fuzz` also installs clang and its fuzzing runtime.

@@ -68,6 +68,20 @@ class DeviceCamera {
   [[nodiscard]] virtual std::shared_ptr<Texture> image() const = 0;
 };
 
+// Where a device camera's pictures come from when it films something real (a webcam, or a
+// video file standing in for one). Pictures are read on the feed's own thread; latest()
+// hands the newest one over without waiting for it.
+class CameraFeed {
+ public:
+  virtual ~CameraFeed() = default;
+  // Starts delivering; false, with the reason in `error`, when there is no such camera.
+  virtual bool open(std::string& error) = 0;
+  virtual void close() = 0;
+  // Puts the newest picture into `image` (RGB24, rows bottom to top, resized to the picture)
+  // when one came since the last call; false otherwise, leaving `image` as it was.
+  virtual bool latest(Texture& image) = 0;
+};
+
 // ---------------------------------------------------------------- datasets
 
 // A malformed or missing dataset file; the message starts with the file (and line).
