@@ -11,7 +11,7 @@
 #include <opencv2/videoio.hpp>
 
 #include "platform/core/value.hpp"
-#include "platform/media/image_codec.hpp"
+#include "platform/codecs/image_codec.hpp"
 #include "platform/render/texture.hpp"
 
 namespace dolvik::host {

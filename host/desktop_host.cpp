@@ -10,12 +10,14 @@
 
 #include "host/window_renderer.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/headless/headless_render_backend.hpp"
+#include "platform/headless/headless_services.hpp"
 #include "platform/headless/headless_tracking.hpp"
 #include "platform/input/input.hpp"
-#include "platform/media/image_codec.hpp"
+#include "platform/codecs/image_codec.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/render/texture.hpp"
-#include "platform/services/desktop_services.hpp"
+#include "platform/desktop/desktop_services.hpp"
 #include "platform/services/services.hpp"
 #include "tools/script/service_commands.hpp"
 
@@ -60,7 +62,16 @@ DesktopHost::DesktopHost(const TypeRegistry& registry, HostOptions options, std:
   services.assetsDir = options_.assetsDir;
   services.dataDir = options_.dataDir;
   services.picturesDir = options_.picturesDir;
+  // What Linux has no backend for yet comes from the stand-ins, installed first so that the
+  // real backends take the places they have.
+  HeadlessPlatform::Options standIns;
+  standIns.assetsDir = options_.assetsDir;
+  standIns.dataDir = options_.dataDir;
+  installHeadlessDevice(*engine_, standIns);
+  installHeadlessTracking(*engine_, standIns);
+  installHeadlessSpeech(*engine_, standIns);
   installDesktopServices(*engine_, services);
+  engine_->graphics().setBackend(std::make_unique<HeadlessRenderBackend>());
   text_ = std::make_unique<FocusedFieldTarget>(*engine_);
   rendererLog_.setSink([this](const std::string& line) { err_ << "dolvik: " << line << "\n"; });
   rendererInstalled_ = installWindowRenderer(*engine_, window_, rendererLog_, err_);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/headless/headless_tracking.hpp"
-#include "platform/media/image_codec.hpp"
+#include "platform/codecs/image_codec.hpp"
 #include "platform/render/texture.hpp"
 
 namespace dolvik::host {

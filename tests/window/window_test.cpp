@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/media/image_codec.hpp"
+#include "platform/codecs/image_codec.hpp"
 #include "platform/render/texture.hpp"
-#include "platform/services/file_credentials.hpp"
-#include "platform/services/sqlite_preferences.hpp"
+#include "platform/desktop/file_credentials.hpp"
+#include "platform/desktop/sqlite_preferences.hpp"
 #include "support/child_process.hpp"
 #include "support/test_app.hpp"
 
