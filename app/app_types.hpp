@@ -1,5 +1,5 @@
 #pragma once
-// Registers every component type of the system, on top of the engine's own types.
+// Registers every component type of the app, on top of the engine's own types.
 
 namespace dolvik {
 class TypeRegistry;
@@ -9,7 +9,7 @@ namespace dolvik::app {
 
 void registerAppTypes(TypeRegistry& reg);
 
-// The engine's types and the system's, ready for an Engine.
+// The engine's types and the app's, ready for an Engine.
 void registerAllTypes(TypeRegistry& reg);
 
 }  // namespace dolvik::app

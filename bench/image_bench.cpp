@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/media/image_codec.hpp"
+#include "platform/codecs/image_codec.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/media/image_codec.hpp"
+#include "platform/codecs/image_codec.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -4,7 +4,8 @@
 # folder; the headless app signs in through the form on a fresh device and walks the onboarding
 # to the main scene, then a second run on the same data folder enters by quick connection, and
 # the server is stopped. Then the scripted visit of the app (splash, intro menu, public entry,
-# the showroom in the 3D view, marker AR, gyroscope view, back to 3D). Every step is printed;
+# the showroom in the 3D view with a stove placed, marker AR, gyroscope view, back to 3D), drawn
+# through OpenGL ES, with screenshots written under the build folder. Every step is printed;
 # the password never is.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -65,5 +66,10 @@ stop_server || { echo "demo: the account server did not stop cleanly" >&2; exit 
 sed 's/^/  /' "$work/serve.log"
 
 echo
-echo "== the scripted visit (scenarios/visit.scenario)"
-"$build/tools/dolvik-script" "$root/scenarios/visit.scenario"
+echo "== the scripted visit (scenarios/visit.scenario), drawn with OpenGL ES"
+shots=$build/screenshots
+mkdir -p "$shots"
+(cd "$shots" && "$build/tools/dolvik-script" --render gl "$root/scenarios/visit.scenario")
+echo
+echo "== screenshots of the visit"
+for f in "$shots"/visit-*.png; do echo "  $f"; done

@@ -7,7 +7,10 @@ packages=(
   cmake ninja-build g++ pkg-config
   nlohmann-json3-dev libglm-dev libspng-dev libturbojpeg0-dev libsqlite3-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcpp-httplib-dev libre2-dev libsodium-dev
+  libfreetype-dev libharfbuzz-dev fonts-dejavu-core libtinygltf-dev
+  libegl-dev libgles-dev libegl-mesa0 libgbm-dev libgl1-mesa-dri
   python3-pyftpdlib python3-openssl openssl ca-certificates
+  libsdl2-dev libgles-dev libopencv-dev xvfb xauth
 )
 
 # `install-deps.sh fuzz` also installs clang and its fuzzing runtime.

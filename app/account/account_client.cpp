@@ -201,8 +201,8 @@ bool secureForCredentials(std::string_view url) {
 
 AccountClient AccountClient::of(Engine& engine) {
   AccountClient client;
-  client.http_ = engine.services().find<HttpClient>();
-  if (const auto* settings = engine.services().find<Settings>()) client.baseUrl_ = settings->get("accountBaseUrl");
+  client.http_ = requiredService<HttpClient>(engine);
+  if (const auto* settings = requiredService<Settings>(engine)) client.baseUrl_ = settings->get("accountBaseUrl");
   return client;
 }
 

@@ -5,7 +5,7 @@
 //
 //   AccountClient client = AccountClient::of(engine());        // or AccountClient(http, baseUrl)
 //   auto request = client.signIn({user, password}, device, nbConnexion, nbPhoto, SignInFrom::Menu);
-//   co_await waitUntil([r = request.get()] { return r->done(); });
+//   co_await *request;
 //   Outcome got = outcomeOf(request->reply(), Style::ErrorAware);
 //   if (got.failed) log("Error downloading: " + got.error);
 //   else for (const auto& key : readSignInReply(got.text).alertKeys) ...

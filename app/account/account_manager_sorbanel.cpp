@@ -5,6 +5,7 @@
 
 #include "app/shell/preference_keys.hpp"
 #include "app/shell/scene_loaders.hpp"
+#include "app/shell/scene_texts.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/services/device.hpp"
 #include "platform/services/dialogs.hpp"
@@ -32,7 +33,7 @@ void fill(const Ref<InputField>& field, std::string text) {
 // ---------------------------------------------------------------- start
 
 void AccountManagerSorbanel::start() {
-  const SystemInfo* system = engine().services().find<SystemInfo>();
+  const SystemInfo* system = requiredService<SystemInfo>(engine());
   langueActuelle = system ? system->language : std::string();
   Prefs p = prefs(engine());
   fill(usernameField, p.getString(keys::username));
@@ -118,8 +119,7 @@ Task AccountManagerSorbanel::Login() {
 
   std::shared_ptr<HttpRequest> request = account::AccountClient::of(engine()).signIn(
       typedCredentials(), device(), NBConnexion, nombreDePhoto, account::SignInFrom::Menu);
-  const HttpRequest* pending = request.get();
-  co_await waitUntil([pending] { return pending->done(); });
+  co_await *request;
 
   const account::Outcome got = account::outcomeOf(request->reply(), account::Style::ErrorAware);
   if (got.failed) {
@@ -134,8 +134,7 @@ Task AccountManagerSorbanel::Login() {
 Task AccountManagerSorbanel::GetNBConnexionFromSQL() {
   std::shared_ptr<HttpRequest> request =
       account::AccountClient::of(engine()).connectionCount(typedCredentials(), /*submit=*/false);
-  const HttpRequest* pending = request.get();
-  co_await waitUntil([pending] { return pending->done(); });
+  co_await *request;
   const account::Outcome got = account::outcomeOf(request->reply(), account::Style::ErrorAware);
   if (got.failed) {
     engine().log().write("Error downloading: " + got.error);
@@ -150,8 +149,7 @@ Task AccountManagerSorbanel::GetNBPhotoFromSQL() {
   Prefs p = prefs(engine());
   const account::Credentials stored{p.getString(keys::username), p.getString(keys::password)};
   std::shared_ptr<HttpRequest> request = account::AccountClient::of(engine()).photoCount(stored);
-  const HttpRequest* pending = request.get();
-  co_await waitUntil([pending] { return pending->done(); });
+  co_await *request;
   const account::Outcome got = account::outcomeOf(request->reply(), account::Style::ErrorAware);
   if (got.failed) {
     engine().log().write("Error downloading: " + got.error);
@@ -173,9 +171,10 @@ void AccountManagerSorbanel::analyseReply(const std::string& text) {
 }
 
 void AccountManagerSorbanel::showMessage(const std::string& key) {
-  NativeDialogs* dialogs = engine().services().find<NativeDialogs>();
+  NativeDialogs* dialogs = requiredService<NativeDialogs>(engine());
   if (!dialogs) return;
-  const TextLookup* lookup = engine().services().find<TextLookup>();
+  // Without a text lookup the alert shows the key.
+  const TextLookup* lookup = sceneTexts(engine());
   const std::string message = lookup ? lookup->get(key) : key;
   auto onOk = [dialogs] { dialogs->showToast("Positive button Click"); };
   auto onDismiss = [dialogs] { dialogs->showToast("Dismissed"); };
@@ -210,7 +209,7 @@ void AccountManagerSorbanel::NoConnection() {
     const char* message = langueActuelle == "English"  ? kNoConnectionEnglish
                           : langueActuelle == "French" ? kNoConnectionFrench
                                                        : nullptr;
-    NativeDialogs* dialogs = engine().services().find<NativeDialogs>();
+    NativeDialogs* dialogs = requiredService<NativeDialogs>(engine());
     if (message && dialogs) {
       dialogs->showAlert("", message, "Ok", [out = console](bool confirmed) {
         if (Text* t = out.get()) t->text += std::string("\nDialog returned: ") + (confirmed ? "True" : "False");

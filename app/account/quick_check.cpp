@@ -22,7 +22,7 @@ account::Credentials storedCredentials(Engine& engine) {
 void QuickCheck::start() { startTask("ReCheck"); }
 
 Task QuickCheck::ReCheck() {
-  const SystemInfo* system = engine().services().find<SystemInfo>();
+  const SystemInfo* system = requiredService<SystemInfo>(engine());
   langueActuelle = system ? system->language : std::string();
   deviceModel = system ? system->deviceModel : std::string();
   deviceType = system ? system->platform : std::string();
@@ -45,8 +45,7 @@ Task QuickCheck::ReCheck() {
   const account::Device device{deviceModel, deviceType, langueActuelle};
   std::shared_ptr<HttpRequest> request = account::AccountClient::of(engine()).signIn(
       storedCredentials(engine()), device, nombreDeConnexion, nombreDePhoto, account::SignInFrom::ReCheck);
-  const HttpRequest* pending = request.get();
-  co_await waitUntil([pending] { return pending->done(); });
+  co_await *request;
 
   const std::string text = account::outcomeOf(request->reply(), account::Style::Plain).text;
   // The reply's size only: its text may echo what was posted.
@@ -61,8 +60,7 @@ Task QuickCheck::ReCheck() {
 Task QuickCheck::GetNBConnexionFromSQL() {
   std::shared_ptr<HttpRequest> request =
       account::AccountClient::of(engine()).connectionCount(storedCredentials(engine()), /*submit=*/true);
-  const HttpRequest* pending = request.get();
-  co_await waitUntil([pending] { return pending->done(); });
+  co_await *request;
   nombreDeConnexion = account::readCount(account::outcomeOf(request->reply(), account::Style::Plain).text);
 }
 

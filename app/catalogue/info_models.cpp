@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/catalogue/catalogue_file.hpp"
+#include "app/shell/scene_texts.hpp"
 #include "platform/assets/asset_database.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/services/services.hpp"
@@ -56,7 +57,7 @@ bool InfoModels::LoadCatalogue() {
   }
 
   // The file names its documents under the deployment's web site, which only the settings know.
-  const auto* settings = engine().services().find<Settings>();
+  const auto* settings = requiredService<Settings>(engine());
   const std::string website = settings ? settings->get("website") : std::string();
   bool relativeKept = false;
   for (auto& list : data.groups) {
@@ -85,7 +86,8 @@ bool InfoModels::LoadCatalogue() {
 }
 
 void InfoModels::UpdateInfo() {
-  const TextLookup* lookup = engine().services().find<TextLookup>();
+  // Without a text lookup the labels are their keys.
+  const TextLookup* lookup = sceneTexts(engine());
   const auto label = [lookup](std::string_view key) { return lookup ? lookup->get(key) : std::string(key); };
   const std::string language = lookup ? lookup->language() : std::string();
   if (lookup != builtLookup_ || language != builtLanguage_) {

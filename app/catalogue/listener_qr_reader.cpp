@@ -7,10 +7,10 @@
 #include "app/catalogue/info_models.hpp"
 #include "app/catalogue/loader_script_object_new.hpp"
 #include "app/catalogue/models.hpp"
-#include "app/catalogue/named_calls.hpp"
 #include "app/staging/control_object.hpp"
-#include "app/staging/scene_manager_catalogue_ar.hpp"
+#include "app/staging/hubs.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/reflection/named_calls.hpp"
 #include "platform/ui/ui_components.hpp"
 
 namespace dolvik::app {
@@ -95,10 +95,7 @@ void ListenerQRReader::finish() {
     const auto kept = readNamed(namedSingleton(engine(), kPhotoController), "referenceProduit");
     reference->text = (kept && kept->kind() == Value::Kind::String) ? kept->asString() : referenceProduit_;
   }
-  if (SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine());
-      controller && controller->scanMode) {
-    ResetPos();
-  }
+  if (const CatalogueHub* hub = catalogueHub(engine()); hub && hub->scanning()) ResetPos();
 }
 
 void ListenerQRReader::ResetPos() {

@@ -1,6 +1,7 @@
 #include "app/catalogue/loader_script_object_new.hpp"
 
 #include <cstddef>
+#include <optional>
 
 #include "app/catalogue/button_color.hpp"
 #include "app/catalogue/info_models.hpp"
@@ -9,7 +10,7 @@
 #include "app/catalogue/models.hpp"
 #include "app/catalogue/move_cam_step.hpp"
 #include "app/staging/control_object.hpp"
-#include "app/staging/scene_manager_catalogue_ar.hpp"
+#include "app/staging/hubs.hpp"
 #include "platform/assets/asset_database.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/gestures/orbit_controller.hpp"
@@ -65,9 +66,7 @@ MoveCamStep* LoaderScriptObjectNew::browser() {
 
 OrbitController* LoaderScriptObjectNew::orbit() {
   if (!orbitCam3D) {
-    if (SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine())) {
-      orbitCam3D = controller->orbitScript;
-    }
+    if (CatalogueHub* hub = catalogueHub(engine())) orbitCam3D = hub->orbitCamera();
   }
   return orbitCam3D.get();
 }
@@ -91,9 +90,7 @@ void LoaderScriptObjectNew::detachFromModel() {
   positionTmp = model->position();
   rotationTmp = model->localEulerAngles();
   scaleTmp = model->localScale();
-  if (SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine())) {
-    controller->idealLocalScaleMemory = scaleTmp;
-  }
+  if (CatalogueHub* hub = catalogueHub(engine())) hub->keepPlacedModelScale(scaleTmp);
 }
 
 void LoaderScriptObjectNew::LoadProduct(const std::string& prefabName) {
@@ -129,8 +126,8 @@ void LoaderScriptObjectNew::LoadProduct(const std::string& prefabName) {
 Task LoaderScriptObjectNew::LoadProductOK() {
   co_await wait(kLoadDelay);
   const std::shared_ptr<SceneTemplate> model = std::move(pendingTemplate_);
-  SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine());
-  if (controller) camView = controller->camviewInfo;
+  CatalogueHub* hub = catalogueHub(engine());
+  if (hub) camView = hub->viewMode();
 
   SceneObject* spawn = spawnProduct.get();
   SceneObject* created = model ? engine().instantiate(*model, spawn) : nullptr;
@@ -143,7 +140,7 @@ Task LoaderScriptObjectNew::LoadProductOK() {
   created->setLocalEulerAngles(rotationTmp);
   productLoaded = created;
   controlObject = created->getComponentInChildren<ControlObject>(true);
-  if (controller) created->setLocalScale(controller->idealLocalScaleMemory);
+  if (hub) created->setLocalScale(hub->placedModelScale());
 
   if (SceneObject* shadow = SolOmbre.get()) reparent(*shadow, created);
   if (ControlObject* control = controlObject.get()) control->fire = firePrebab;
@@ -160,7 +157,7 @@ Task LoaderScriptObjectNew::LoadProductOK() {
   }
 
   if (spawn && !spawn->activeSelf()) spawn->setActive(true);
-  if (camView == "cam3D") FitObject();
+  if (camView == ViewMode::cam3D) FitObject();
   if (SceneObject* banner = bandoInfoModel.get(); banner && !banner->activeSelf()) banner->setActive(true);
   canCreate = true;
 }
@@ -183,26 +180,32 @@ void LoaderScriptObjectNew::ResetPosition() {
 }
 
 void LoaderScriptObjectNew::ResetPositionObject() {
-  SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine());
-  if (!controller) return;
-  const std::string role = controller->camviewInfo;
+  CatalogueHub* hub = catalogueHub(engine());
+  if (!hub) return;
+  const std::optional<ViewMode> role = hub->viewMode().mode();
+  if (!role) return;
   const auto resetModel = [this] {
     if (ControlObject* control = controlObject.get()) control->ResetPosition();
   };
-  if (role == "camAR") {
-    resetModel();
-    controller->ResetWorldPos();
-  } else if (role == "cam3D") {
-    FitObject();
-    resetModel();
-    controller->ResetWorldPos();
-  } else if (role == "camGyro") {
-    controller->ResetWorldPos();
-    if (ControlObject* control = controlObject.get()) control->ChangePositionForGyroView();
-  } else if (role == "camPhoto") {
-    if (OrbitController* o = orbit()) o->targetPanOffset = Vec3(0);
-    FitObject();
-    resetModel();
+  switch (*role) {
+    case ViewMode::camAR:
+      resetModel();
+      hub->ResetWorldPos();
+      break;
+    case ViewMode::cam3D:
+      FitObject();
+      resetModel();
+      hub->ResetWorldPos();
+      break;
+    case ViewMode::camGyro:
+      hub->ResetWorldPos();
+      if (ControlObject* control = controlObject.get()) control->ChangePositionForGyroView();
+      break;
+    case ViewMode::camPhoto:
+      if (OrbitController* o = orbit()) o->targetPanOffset = Vec3(0);
+      FitObject();
+      resetModel();
+      break;
   }
 }
 

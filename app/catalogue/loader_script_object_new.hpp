@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/staging/view_mode.hpp"
 #include "platform/core/math.hpp"
 #include "platform/reflection/traits.hpp"
 #include "platform/scene/component.hpp"
@@ -42,7 +43,7 @@ class LoaderScriptObjectNew : public Component {
 
   Ref<SceneObject> productLoaded;
   Ref<SceneObject> spawnProduct;
-  std::string camView;     // camera role at the last load
+  ViewModeName camView;    // camera role at the last load
   std::string objectName;  // asset name of the pending load
   // Pose of the model last replaced or removed: world position, local Euler degrees, scale.
   Vec3 positionTmp{0};

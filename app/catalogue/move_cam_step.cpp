@@ -7,14 +7,14 @@
 #include "app/catalogue/listener_qr_reader.hpp"
 #include "app/catalogue/models.hpp"
 #include "app/catalogue/triage_button.hpp"
+#include "app/house/house_interior.hpp"
 #include "app/photo/message_user_mode.hpp"
 #include "app/shell/preference_keys.hpp"
-#include "app/staging/scene_manager_catalogue_ar.hpp"
+#include "app/staging/hubs.hpp"
 #include "platform/assets/asset_database.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/gestures/orbit_controller.hpp"
 #include "platform/render/camera.hpp"
-#include "platform/render/graphics.hpp"
 #include "platform/render/light.hpp"
 #include "platform/render/texture.hpp"
 #include "platform/services/services.hpp"
@@ -79,7 +79,7 @@ int wrapLevel(int level, int count) {
 void MoveCamStep::awake() {
   modelGamme = prefs(engine()).getString(keys::gamme);
   engine().log().write("modelGamme" + modelGamme);
-  TriageButtonCountry::pays(engine()) = modelGamme;
+  TriageButtonCountry::setPays(engine(), modelGamme);
 }
 
 void MoveCamStep::start() {
@@ -233,9 +233,7 @@ void MoveCamStep::createPreview(const std::string& assetName) {
 }
 
 void MoveCamStep::refreshCameraMode() {
-  if (SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine())) {
-    controller->UpdateCameraMode();
-  }
+  if (CatalogueHub* hub = catalogueHub(engine())) hub->UpdateCameraMode();
 }
 
 // ---------------------------------------------------------------- groups
@@ -372,9 +370,8 @@ void MoveCamStep::ChangeStepCam() {
   setActiveIfPresent(allModelGallery, true);
   setActiveIfPresent(gestureInput, true);
 
-  if (SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine());
-      controller && controller->camviewInfo == "camPhoto") {
-    controller->UpdateCameraMode();
+  if (CatalogueHub* hub = catalogueHub(engine()); hub && hub->viewMode() == ViewMode::camPhoto) {
+    hub->UpdateCameraMode();
   }
 
   const TweenParams punch = TweenParams().setTime(kPunchSeconds).setEase(Ease::easeInOutExpo);
@@ -425,9 +422,7 @@ void MoveCamStep::leaveForPlacement() {
 void MoveCamStep::LoadScreenForLoad() {
   enable(canvasCatalogueProduit, false);
   leaveForPlacement();
-  if (SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine())) {
-    controller->SlideActive(true);
-  }
+  if (CatalogueHub* hub = catalogueHub(engine())) hub->SlideActive(true);
 }
 
 void MoveCamStep::ViewGallery() { showGallery(); }
@@ -454,7 +449,7 @@ void MoveCamStep::CamComparer(bool state) {
 void MoveCamStep::openUrl(const std::string& url) {
   if (url.empty()) return;
   // The opener takes only web, mail and phone addresses, whatever the catalogue holds.
-  if (UrlOpener* opener = engine().services().find<UrlOpener>()) opener->open(url);
+  if (UrlOpener* opener = requiredService<UrlOpener>(engine())) opener->open(url);
 }
 
 void MoveCamStep::FicheDetaillee() { openUrl(adresseFicheWeb); }
@@ -478,16 +473,9 @@ void MoveCamStep::BackHouseGalery3D() {
   UnloadSceneSchalet();
 }
 
-void MoveCamStep::AddSceneSchalet() {
-  // A second copy of the interior would stack on the first.
-  if (engine().sceneByName(kHouseScene)) return;
-  engine().loadSceneAdditive(kHouseScene);
-}
+void MoveCamStep::AddSceneSchalet() { addHouseInterior(engine()); }
 
-void MoveCamStep::UnloadSceneSchalet() {
-  engine().unloadSceneAsync(kHouseScene);
-  engine().graphics().settings().reflectionIntensity -= 0.01f;
-}
+void MoveCamStep::UnloadSceneSchalet() { unloadHouseInterior(engine()); }
 
 // ---------------------------------------------------------------- reflection
 

@@ -40,7 +40,6 @@ struct Models;
 
 class MoveCamStep : public Component {
  public:
-  static constexpr const char* kHouseScene = "InterieurHouse01OptimizedFinal";
   static constexpr const char* kShowroomFolder = "ModelsShowroom/";
   static constexpr const char* kFirstPreview = "t480";
 

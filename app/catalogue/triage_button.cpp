@@ -1,5 +1,7 @@
 #include "app/catalogue/triage_button.hpp"
 
+#include <utility>
+
 #include "app/shell/preference_keys.hpp"
 #include "platform/engine/engine.hpp"
 
@@ -68,10 +70,14 @@ void ButtonMarked::reflect(TypeBuilder<ButtonMarked>& t) {
 
 // ---------------------------------------------------------------- TriageButtonCountry
 
-std::string& TriageButtonCountry::pays(Engine& engine) { return engine.statics().get<Statics>().pays; }
+const std::string& TriageButtonCountry::pays(Engine& engine) { return engine.statics().get<Statics>().pays; }
+
+void TriageButtonCountry::setPays(Engine& engine, std::string pays) {
+  engine.statics().get<Statics>().pays = std::move(pays);
+}
 
 void TriageButtonCountry::start() {
-  pays(engine()) = prefs(engine()).getString(keys::gamme);
+  setPays(engine(), prefs(engine()).getString(keys::gamme));
   DeleteModelByCountry();
 }
 

@@ -52,7 +52,8 @@ class TriageButtonCountry : public Component {
 
   // The thumbnails a range hides; null for a range that hides none.
   [[nodiscard]] const std::vector<Ref<SceneObject>>* hiddenFor(std::string_view pays) const;
-  [[nodiscard]] static std::string& pays(Engine& engine);
+  [[nodiscard]] static const std::string& pays(Engine& engine);
+  static void setPays(Engine& engine, std::string pays);
 
   static void reflect(TypeBuilder<TriageButtonCountry>& t);
 };

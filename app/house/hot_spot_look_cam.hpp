@@ -2,6 +2,7 @@
 // Hotspots that face the active camera; the view-mode controller sets that camera.
 // Placeholder: stands in until the gaze buttons and interactables are built.
 
+#include "platform/engine/engine.hpp"
 #include "platform/reflection/traits.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/scene/component.hpp"
@@ -13,6 +14,9 @@ class HotSpotLookCam : public Component {
   struct Statics {
     Ref<Camera> camToFixe;
   };
+
+  // The camera every hotspot faces, shared by all of them.
+  static void setCamToFixe(Engine& engine, Camera* cam) { engine.statics().get<Statics>().camToFixe = cam; }
 
   static void reflect(TypeBuilder<HotSpotLookCam>& t) { t.staticField("camToFixe", &Statics::camToFixe); }
 };

@@ -4,8 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/engine/engine.hpp"
-#include "platform/services/services.hpp"
+#include "app/shell/scene_texts.hpp"
 #include "platform/services/text_lookup.hpp"
 
 namespace dolvik::app {
@@ -29,7 +28,8 @@ std::string heightLabel(std::string_view label, float centimetres) {
 }
 
 std::string heightLabel(Engine& engine, float centimetres) {
-  const TextLookup* lookup = engine.services().find<TextLookup>();
+  // Without a text lookup the label is the height alone.
+  const TextLookup* lookup = sceneTexts(engine);
   return heightLabel(lookup ? lookup->get("hauteur2") : std::string(), centimetres);
 }
 

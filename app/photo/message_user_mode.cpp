@@ -1,6 +1,7 @@
 #include "app/photo/message_user_mode.hpp"
 
-#include "app/staging/scene_manager_catalogue_ar.hpp"
+#include "app/shell/scene_texts.hpp"
+#include "app/staging/hubs.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/media/animation.hpp"
 #include "platform/services/services.hpp"
@@ -21,7 +22,8 @@ void MessageUserMode::lateUpdate() {
 }
 
 std::string MessageUserMode::localized(const char* key) const {
-  const TextLookup* lookup = engine().services().find<TextLookup>();
+  // Without a text lookup the banner shows the key.
+  const TextLookup* lookup = sceneTexts(engine());
   return lookup ? lookup->get(key) : std::string(key);
 }
 
@@ -44,14 +46,14 @@ void MessageUserMode::play() {
 }
 
 void MessageUserMode::DisplayMode() {
-  const SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine());
-  const std::string mode = controller ? controller->camviewInfo : std::string();
-  if (mode == "comparateur") {
-    nameModestring = localized("comparateur");
-  } else if (mode == "cam3D") {
+  const PhotoHub* hub = photoHub(engine());
+  const ViewModeName mode = hub ? hub->viewMode() : ViewModeName();
+  if (mode == ViewMode::cam3D) {
     nameModestring = kShowroom;
-  } else if (mode == "camAR" || mode == "camGyro" || mode == "camPhoto") {
+  } else if (mode.mode()) {
     nameModestring = localized("MiseSituationTex");
+  } else if (mode.name() == kComparateur) {
+    nameModestring = localized("comparateur");
   }
   // "showroom" and any other mode keep the text of the last mode shown.
   write(nameModestring);

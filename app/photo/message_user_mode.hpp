@@ -26,6 +26,8 @@ class MessageUserMode : public Component {
 
   static constexpr const char* kClip = "messageUserMode";
   static constexpr const char* kShowroom = "SHOWROOM";  // the 3D view's banner, in every language
+  // A name the view-mode controller may be given besides its view modes: the comparison's banner.
+  static constexpr const char* kComparateur = "comparateur";
 
   std::string nameModestring;  // the text of the last DisplayMode()
   Ref<Text> nameModeText;

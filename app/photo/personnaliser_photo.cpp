@@ -5,8 +5,9 @@
 
 #include "app/photo/height_label.hpp"
 #include "app/shell/preference_keys.hpp"
-#include "app/staging/scene_manager_catalogue_ar.hpp"
+#include "app/staging/hubs.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/reflection/named_calls.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/services/tracking_components.hpp"
 #include "platform/ui/ui_components.hpp"
@@ -25,8 +26,7 @@ void setToggle(const Ref<Toggle>& toggle, bool on) {
 }  // namespace
 
 void PersonnaliserPhoto::findSceneReferences() {
-  SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine());
-  if (!camAR && controller && controller->cameraAR) camAR = &controller->cameraAR->object();
+  if (const PhotoHub* hub = photoHub(engine()); !camAR && hub) camAR = hub->arCameraObject();
   if (!trackableSettings) {
     if (const TypeInfo* type = engine().registry().find(kTrackableSettings)) {
       trackableSettings = engine().findComponent(*type, true);
@@ -92,17 +92,15 @@ void PersonnaliserPhoto::onDisable() {
   // The panel is closed: the model can be handled again.
   if (!suspendsManipulation_) return;
   suspendsManipulation_ = false;
-  if (SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine())) {
-    controller->SlideActive(true);
-  }
+  if (PhotoHub* hub = photoHub(engine())) hub->SlideActive(true);
 }
 
 void PersonnaliserPhoto::Prepare() {
   Prefs p = prefs(engine());
   if (InputField* field = inputSociete.get()) field->setText(p.getString(keys::societe));
   if (InputField* field = inputCommercial.get()) field->setText(p.getString(keys::commercial));
-  if (SceneManagerCatalogueAR* controller = singletonOf<SceneManagerCatalogueAR>(engine())) {
-    controller->SlideActive(false);
+  if (PhotoHub* hub = photoHub(engine())) {
+    hub->SlideActive(false);
     suspendsManipulation_ = true;
   }
 }
@@ -141,11 +139,8 @@ void PersonnaliserPhoto::QualityGraphic(std::int32_t level) { engine().app().qua
 
 void PersonnaliserPhoto::switchExtendedTracking(bool enable) {
   if (Component* settings = trackableSettings.get()) {
-    try {
-      const Value arg(enable);
-      settings->type().invoke(settings, "SwitchExtendedTracking", {&arg, 1});
-    } catch (const std::exception& e) {
-      engine().diagnose(std::string("PersonnaliserPhoto: SwitchExtendedTracking: ") + e.what());
+    if (!callNamed(settings, "SwitchExtendedTracking", Value(enable))) {
+      engine().diagnose("PersonnaliserPhoto: " + settings->type().name + " has no SwitchExtendedTracking");
     }
     return;
   }

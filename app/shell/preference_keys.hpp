@@ -78,10 +78,10 @@ inline constexpr std::array<Entry, 15> all{{
 }  // namespace keys
 
 // The preference store read and written by typed key, so that a key is always used with the
-// type it is stored as.
+// type it is stored as. Without a store every key reads as absent and writes are dropped.
 class Prefs {
  public:
-  explicit Prefs(PreferenceStore& store) : store_(store) {}
+  explicit Prefs(PreferenceStore* store) : store_(store) {}
 
   [[nodiscard]] std::int32_t getInt(keys::IntKey key) const;
   [[nodiscard]] float getFloat(keys::FloatKey key) const;
@@ -98,15 +98,12 @@ class Prefs {
   [[nodiscard]] bool has(keys::FloatKey key) const { return has(key.name); }
   [[nodiscard]] bool has(keys::StringKey key) const { return has(key.name); }
 
-  [[nodiscard]] PreferenceStore& store() const { return store_; }
-
  private:
   [[nodiscard]] bool has(std::string_view name) const;
-  PreferenceStore& store_;
+  PreferenceStore* store_;
 };
 
-// The engine's preference store. Throws std::logic_error when the platform provides none
-// (every platform does; a missing store is a set-up error, not a state the app handles).
+// The engine's preference store, a required service.
 Prefs prefs(Engine& engine);
 
 }  // namespace dolvik::app

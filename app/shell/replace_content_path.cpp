@@ -20,8 +20,8 @@ namespace dolvik::app {
 namespace {
 
 bool runsFromExpansionFile(Engine& engine) {
-  const auto* info = engine.services().find<SystemInfo>();
-  const auto* files = engine.services().find<FileAccess>();
+  const auto* info = requiredService<SystemInfo>(engine);
+  const auto* files = requiredService<FileAccess>(engine);
   return info && files && info->platform == "Android" && files->dataPath().find(".obb") != std::string::npos;
 }
 
@@ -79,7 +79,7 @@ Task ReplaceContentPath::CheckSetUp() {
 }
 
 Task ReplaceContentPath::PullStreamingAssetFromObb(std::string path) {
-  auto* files = engine().services().find<FileAccess>();
+  auto* files = requiredService<FileAccess>(engine());
   if (!files) co_return;
   const std::filesystem::path dest = files->persistentDataPath() / path;
   std::error_code ec;
@@ -87,7 +87,7 @@ Task ReplaceContentPath::PullStreamingAssetFromObb(std::string path) {
 
   const std::string url = files->streamingAssetsPath().string() + "/" + path;
   std::shared_ptr<FileRequest> request = files->read(url);
-  while (!request->done()) co_await nextFrame();
+  co_await *request;
 
   if (!request->error().empty()) {
     report("Error unpacking:" + request->error() + " path: " + url);

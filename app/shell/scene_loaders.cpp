@@ -18,7 +18,7 @@ namespace dolvik::app {
 namespace {
 
 std::string setting(Engine& engine, std::string_view key) {
-  const auto* settings = engine.services().find<Settings>();
+  const auto* settings = requiredService<Settings>(engine);
   return settings ? settings->get(key) : std::string();
 }
 
@@ -66,7 +66,7 @@ Task MenuLoader::playFilm() {
   allowAutorotation(screen, false, true);
   screen.setOrientation(ScreenOrientation::LandscapeLeft);
   co_await wait(0.1);
-  if (auto* player = engine().services().find<MoviePlayer>()) {
+  if (auto* player = requiredService<MoviePlayer>(engine())) {
     player->playFullScreen(kFilm, Color::black(), MovieControls::Full);
   }
   co_await wait(0.5);
@@ -79,17 +79,16 @@ void MenuLoader::Email() {
 }
 
 Task MenuLoader::OpenDelay() {
-  auto* http = engine().services().find<HttpClient>();
+  auto* http = requiredService<HttpClient>(engine());
   if (!http) co_return;
   std::shared_ptr<HttpRequest> request = http->get(setting(engine(), "connectionTestUrl"));
-  const HttpRequest* pending = request.get();
-  co_await waitUntil([pending] { return pending->done(); });
+  co_await *request;
   if (!request->reply().ok()) {
     // Without a connection the composer would only queue a mail that may never leave.
     engine().log().write(errorOf(request->reply()));
     co_return;
   }
-  auto* shares = engine().services().find<ShareService>();
+  auto* shares = requiredService<ShareService>(engine());
   if (!shares) co_return;
   ShareRequest mail;
   mail.kind = ShareRequest::Kind::Email;
@@ -104,7 +103,7 @@ void MenuLoader::VideoYoutube() { openUrl(setting(engine(), "videoUrl")); }
 void MenuLoader::Recuperation() { openUrl(setting(engine(), "website")); }
 
 void MenuLoader::openUrl(const std::string& url) {
-  if (auto* opener = engine().services().find<UrlOpener>()) opener->open(url);
+  if (auto* opener = requiredService<UrlOpener>(engine())) opener->open(url);
 }
 
 void MenuLoader::QuitApp() {

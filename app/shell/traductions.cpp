@@ -3,9 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "app/shell/scene_texts.hpp"
 #include "platform/engine/engine.hpp"
-#include "platform/services/device.hpp"
-#include "platform/services/services.hpp"
 #include "platform/services/text_lookup.hpp"
 
 namespace dolvik::app {
@@ -23,20 +22,23 @@ std::string languageCode(std::string_view systemLanguage) {
   return "EN";
 }
 
+void TraductionsBase::awake() {
+  if (const Scene* scene = object().scene()) sceneTextsAdded(engine(), *scene);
+}
+
 void TraductionsBase::start() {
-  const SystemInfo* system = engine().services().find<SystemInfo>();
-  language = system ? system->language : std::string();
-  if (auto* lookup = engine().services().find<TextLookup>()) lookup->setLanguage(languageCode(language));
+  language = systemLanguage(engine());
   UpdateLanguage();
 }
 
 void TraductionsBase::SetLanguage(std::string name) {
-  if (auto* lookup = engine().services().find<TextLookup>()) lookup->setLanguage(languageCode(name));
+  // The scene's own start language first, so that the first text read after this keeps the choice.
+  if (TextLookup* lookup = sceneTexts(engine())) lookup->setLanguage(languageCode(name));
   UpdateLanguage();
 }
 
 void TraductionsBase::UpdateLanguage() {
-  const TextLookup* lookup = engine().services().find<TextLookup>();
+  const TextLookup* lookup = sceneTexts(engine());
   if (!lookup) return;
   forEachElement([lookup](const char* key, Ref<Text>& element) {
     if (Text* text = element.get()) text->text = lookup->get(key);

@@ -2,7 +2,7 @@
 // The static texts of the three scenes that have them. One component per scene holds one
 // Text field per element and fills each from its key when the scene starts and whenever the
 // user picks a language. The language code is recomputed from the system language at every
-// scene start, so a language picked by hand lasts until then.
+// scene start (scene_texts.hpp), so a language picked by hand lasts until then.
 //
 // The element tables: field name, key. Several elements may share a key.
 
@@ -282,6 +282,7 @@ class TraductionsBase : public Component {
  public:
   std::string language;  // the system language's name, read at start
 
+  void awake() override;
   void start() override;
   // `language` is a name as the platform reports system languages ("French", ...).
   void SetLanguage(std::string language);

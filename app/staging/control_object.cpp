@@ -51,7 +51,7 @@ void ControlObject::start() { startTask("StartUp", StartUp()); }
 
 Task ControlObject::StartUp() {
   if (cacherFoyerAuDemmarage) setActiveIfPresent(WallFoyer, false);
-  canRotate = camview == "camAR";
+  canRotate = camview == ViewMode::camAR;
   if (DragToMove* drag = dragToMoveScript.get()) drag->dragPlaneCollider = dragColDown.get();
 
   co_await wait(kFirstRunDelay);
@@ -61,8 +61,8 @@ Task ControlObject::StartUp() {
   const SceneManagerCatalogueAR* hub = singletonOf<SceneManagerCatalogueAR>(engine());
   const SceneObject* spawn = hub ? hub->spawnProduct.get() : nullptr;
   if (!spawn || !object().isChildOf(*spawn)) co_return;
-  const bool tracked = engine().statics().get<ImageTargetTrackableEventHandlerDolvik::Statics>().isBeingTracked;
-  if (hub->camviewInfo == "camAR" && !hub->imagefiger && !tracked) {
+  const bool tracked = ImageTargetTrackableEventHandlerDolvik::isBeingTracked(engine());
+  if (hub->camviewInfo == ViewMode::camAR && !hub->imagefiger && !tracked) {
     // Hidden ones too: the marker handler shows the model as a whole.
     for (Renderer* r : object().getComponentsInChildren<Renderer>(true)) r->setEnabled(false);
     for (Collider* c : object().getComponentsInChildren<Collider>(true)) c->setEnabled(false);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/staging/view_mode.hpp"
 #include "platform/core/math.hpp"
 #include "platform/reflection/traits.hpp"
 #include "platform/scene/component.hpp"
@@ -25,7 +26,7 @@ class ControlObject : public Component {
   // Every fixed placement gives the model this local scale on each axis.
   static constexpr float kPlacedScale = 5.0f;
 
-  std::string camview;  // the view mode, as copied from the view-mode controller
+  ViewModeName camview;  // the view mode, as copied from the view-mode controller
   Ref<DragToMove> dragToMoveScript;
   Ref<Collider> dragColDown;
   Ref<SceneObject> refPosGyroView;     // where the gyroscope placement puts the model

@@ -2,6 +2,7 @@
 // The marker event handler on each marker target.
 // Placeholder: stands in until marker tracking and the model's visibility on the marker are built.
 
+#include "platform/engine/engine.hpp"
 #include "platform/reflection/traits.hpp"
 #include "platform/scene/component.hpp"
 
@@ -12,6 +13,8 @@ class ImageTargetTrackableEventHandlerDolvik : public Component {
   struct Statics {
     bool isBeingTracked = false;  // shared by every handler: a marker is tracked
   };
+
+  [[nodiscard]] static bool isBeingTracked(Engine& engine) { return engine.statics().get<Statics>().isBeingTracked; }
 
   void ShowModel() {}
   void HideModel() {}

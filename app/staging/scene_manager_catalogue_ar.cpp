@@ -6,6 +6,7 @@
 #include "app/catalogue/move_cam_step.hpp"
 #include "app/house/color_fond_3d.hpp"
 #include "app/house/hot_spot_look_cam.hpp"
+#include "app/house/house_interior.hpp"
 #include "app/house/nav_manager.hpp"
 #include "app/staging/control_object.hpp"
 #include "app/staging/fpv_gyro_accel_script.hpp"
@@ -61,6 +62,15 @@ float clampOrbitAngle(float angle, bool clamp, float min, float max) {
   return std::clamp(angle, min, std::max(min, max));
 }
 
+CatalogueHub* catalogueHub(Engine& engine) { return singletonOf<SceneManagerCatalogueAR>(engine); }
+
+PhotoHub* photoHub(Engine& engine) { return singletonOf<SceneManagerCatalogueAR>(engine); }
+
+SceneObject* SceneManagerCatalogueAR::arCameraObject() const {
+  Camera* ar = cameraAR.get();
+  return ar ? &ar->object() : nullptr;
+}
+
 // ---------------------------------------------------------------- creation and start
 
 void SceneManagerCatalogueAR::awake() {
@@ -90,7 +100,7 @@ Task SceneManagerCatalogueAR::StartUp() {
 
 // ---------------------------------------------------------------- helpers
 
-TrackingSdk* SceneManagerCatalogueAR::sdk() const { return engine().services().find<TrackingSdk>(); }
+TrackingSdk* SceneManagerCatalogueAR::sdk() const { return requiredService<TrackingSdk>(engine()); }
 
 ControlObject* SceneManagerCatalogueAR::controlObjectUnderSpawn() const {
   SceneObject* spawn = spawnProduct.get();
@@ -110,9 +120,7 @@ void SceneManagerCatalogueAR::zeroArCameraPose() {
   }
 }
 
-void SceneManagerCatalogueAR::setCamToFixe(Camera* cam) {
-  engine().statics().get<HotSpotLookCam::Statics>().camToFixe = cam;
-}
+void SceneManagerCatalogueAR::setCamToFixe(Camera* cam) { HotSpotLookCam::setCamToFixe(engine(), cam); }
 
 void SceneManagerCatalogueAR::setCameraMask(const Ref<Camera>& cam, std::int32_t mask) {
   if (Camera* c = cam.get()) c->cullingMask = mask;
@@ -137,17 +145,17 @@ void SceneManagerCatalogueAR::setOrbitTargets(float distance, float pitch, float
 // ---------------------------------------------------------------- modes
 
 void SceneManagerCatalogueAR::UpdateCameraMode() {
-  const bool orbitMode = inMode("cam3D") || inMode("camPhoto");
+  const bool orbitMode = inMode(ViewMode::cam3D) || inMode(ViewMode::camPhoto);
   if (Camera* c3 = camera3D.get()) c3->object().setActive(orbitMode);
-  setCameraMask(cameraAR, inMode("cam3D") ? seeNothingLayerMask : generalLayerMask);
+  setCameraMask(cameraAR, inMode(ViewMode::cam3D) ? seeNothingLayerMask : generalLayerMask);
 
-  if (inMode("camAR")) {
+  if (inMode(ViewMode::camAR)) {
     if (!imagefiger) {
       setRigEnabled(false);
       zeroArCameraPose();
       setCamToFixe(cameraAR.get());
     }
-  } else if (inMode("cam3D")) {
+  } else if (inMode(ViewMode::cam3D)) {
     if (OrbitController* orbit = orbitScript.get()) {
       orbit->smoothMotion = true;
       orbit->smoothPanning = true;
@@ -157,14 +165,14 @@ void SceneManagerCatalogueAR::UpdateCameraMode() {
     setCameraMask(camera3D, generalLayerMaskCam3D);
     if (Camera* c3 = camera3D.get()) c3->clearFlags = ClearFlags::Solid;
     setCamToFixe(camera3D.get());
-  } else if (inMode("camGyro")) {
+  } else if (inMode(ViewMode::camGyro)) {
     enable(planeMur, false);
     if (cameraAR && !imagefiger) {
       zeroArCameraPose();
       setCamToFixe(cameraAR.get());
       setRigEnabled(true);
     }
-  } else if (inMode("camPhoto")) {
+  } else if (inMode(ViewMode::camPhoto)) {
     if (Camera* c3 = camera3D.get()) {
       if (!c3->object().activeSelf()) c3->object().setActive(true);
       c3->cullingMask = generalLayerMask;
@@ -175,10 +183,10 @@ void SceneManagerCatalogueAR::UpdateCameraMode() {
 }
 
 void SceneManagerCatalogueAR::UpdateButton() {
-  const bool ar = inMode("camAR");
-  const bool gyro = inMode("camGyro");
-  const bool view3D = inMode("cam3D");
-  const bool photo = inMode("camPhoto");
+  const bool ar = inMode(ViewMode::camAR);
+  const bool gyro = inMode(ViewMode::camGyro);
+  const bool view3D = inMode(ViewMode::cam3D);
+  const bool photo = inMode(ViewMode::camPhoto);
   const bool camera = ar || gyro;
 
   setActiveIfPresent(boutonTransform, gyro || photo);
@@ -200,14 +208,14 @@ void SceneManagerCatalogueAR::UpdateButton() {
 
 void SceneManagerCatalogueAR::ActiveInputStart() {
   if (TouchPicker* picker = touchPickerScript.get()) {
-    Camera* cam = inMode("cam3D") ? camera3D.get() : cameraAR.get();
+    Camera* cam = inMode(ViewMode::cam3D) ? camera3D.get() : cameraAR.get();
     if (picker->cameras.empty()) {
       picker->cameras.emplace_back(cam);
     } else {
       picker->cameras.front() = cam;
     }
   }
-  enable(dragScript, inMode("camGyro"));
+  enable(dragScript, inMode(ViewMode::camGyro));
 }
 
 void SceneManagerCatalogueAR::ButtonFigerUpdate() {
@@ -217,19 +225,19 @@ void SceneManagerCatalogueAR::ButtonFigerUpdate() {
 }
 
 void SceneManagerCatalogueAR::UpdateCameraLayerNormal() {
-  setCameraMask(cameraAR, inMode("cam3D") ? seeNothingLayerMask : generalLayerMask);
+  setCameraMask(cameraAR, inMode(ViewMode::cam3D) ? seeNothingLayerMask : generalLayerMask);
   setCameraMask(camera3D, generalLayerMaskCam3D);
 }
 
 void SceneManagerCatalogueAR::SlideActive(bool active) { menuSlideActive = !active; }
 
 void SceneManagerCatalogueAR::ViewAR() {
-  if (inMode("camAR")) return;
+  if (inMode(ViewMode::camAR)) return;
   startTask("ViewARDelay", ViewARDelay());
 }
 
 Task SceneManagerCatalogueAR::ViewARDelay() {
-  camviewInfo = "camAR";
+  camviewInfo = ViewMode::camAR;
   toOrigin(World);
   if (auto* handler = imagetrackerscript.get()) handler->HideModel();
   PlayArEngine();
@@ -239,13 +247,13 @@ Task SceneManagerCatalogueAR::ViewARDelay() {
 }
 
 void SceneManagerCatalogueAR::ViewGYRO() {
-  if (inMode("camGyro")) return;
+  if (inMode(ViewMode::camGyro)) return;
   startTask("ViewGyroDelay", ViewGyroDelay());
 }
 
 Task SceneManagerCatalogueAR::ViewGyroDelay() {
   const bool wasFrozen = imagefiger;
-  camviewInfo = "camGyro";
+  camviewInfo = ViewMode::camGyro;
   if (wasFrozen) {
     UnfreezeVideo();
   } else {
@@ -270,14 +278,14 @@ Task SceneManagerCatalogueAR::ViewGyroDelay() {
 }
 
 void SceneManagerCatalogueAR::View3D() {
-  if (inMode("cam3D")) return;
+  if (inMode(ViewMode::cam3D)) return;
   // The gyroscope placement's moves would otherwise carry on in the 3D view.
   Tweens& tweens = engine().tweens();
   tweens.stopByName("look");
   tweens.stopByName("move");
   tweens.stopByName("scale");
 
-  camviewInfo = "cam3D";
+  camviewInfo = ViewMode::cam3D;
   toOrigin(World);
   if (auto* handler = imagetrackerscript.get()) handler->ShowModel();
 
@@ -325,7 +333,7 @@ void SceneManagerCatalogueAR::CloseGyroMode() {
 void SceneManagerCatalogueAR::ModePhotoBackground() {
   engine().log().write("ModePhotoBackground");
   menuSlideActive = true;
-  camviewInfo = "camPhoto";
+  camviewInfo = ViewMode::camPhoto;
   if (Camera* c3 = camera3D.get()) {
     c3->cullingMask = seeNothingLayerMask;
     c3->clearFlags = ClearFlags::Depth;
@@ -360,9 +368,9 @@ void SceneManagerCatalogueAR::PlayArEngine() {
   if (tracking) tracking->setVideoPaused(false);
   enableArComponents();
   if (tracking) {
-    if (inMode("camGyro")) {
+    if (inMode(ViewMode::camGyro)) {
       tracking->stopMarkerTracker();
-    } else if (inMode("camAR")) {
+    } else if (inMode(ViewMode::camAR)) {
       tracking->startMarkerTracker();
     }
   }
@@ -408,8 +416,9 @@ void SceneManagerCatalogueAR::TrackerStop() {
 void SceneManagerCatalogueAR::FigerVue(bool active) {
   if (!canFige) return;
   if (active) {
-    const bool tracked = engine().statics().get<ImageTargetTrackableEventHandlerDolvik::Statics>().isBeingTracked;
-    if (inMode("camAR") && !tracked) setActiveIfPresent(panelARInfo, true);
+    if (inMode(ViewMode::camAR) && !ImageTargetTrackableEventHandlerDolvik::isBeingTracked(engine())) {
+      setActiveIfPresent(panelARInfo, true);
+    }
     UnfreezeVideo();
   } else {
     canFige = false;
@@ -436,8 +445,8 @@ void SceneManagerCatalogueAR::UnfreezeVideo() {
   PlayArEngine();
   imagefiger = false;
   ButtonFigerUpdate();
-  if (inMode("camGyro")) setRigEnabled(true);
-  if (inMode("camAR")) {
+  if (inMode(ViewMode::camGyro)) setRigEnabled(true);
+  if (inMode(ViewMode::camAR)) {
     if (auto* handler = imagetrackerscript.get()) handler->HideModel();
   }
   UpdateButton();
@@ -445,16 +454,16 @@ void SceneManagerCatalogueAR::UnfreezeVideo() {
 
 void SceneManagerCatalogueAR::UnactiveGyro() {
   engine().log().write("UnactiveGyro");
-  if (inMode("camAR") || inMode("camGyro")) setRigEnabled(false);
+  if (inMode(ViewMode::camAR) || inMode(ViewMode::camGyro)) setRigEnabled(false);
 }
 
 // ---------------------------------------------------------------- pause, resume, back key
 
 void SceneManagerCatalogueAR::onApplicationPause(bool paused) {
   if (paused) return;
-  if (inMode("camAR")) {
+  if (inMode(ViewMode::camAR)) {
     PlayArEngine();
-  } else if (inMode("camGyro")) {
+  } else if (inMode(ViewMode::camGyro)) {
     startTask("RallumeCam", RallumeCam());
   }
 }
@@ -512,26 +521,19 @@ void SceneManagerCatalogueAR::BackEditMode() {
   UnloadSceneSchalet();
 }
 
-void SceneManagerCatalogueAR::AddSceneSchalet() {
-  // A second copy of the interior would stack on the first.
-  if (engine().sceneByName(kHouseScene)) return;
-  engine().loadSceneAdditive(kHouseScene);
-}
+void SceneManagerCatalogueAR::AddSceneSchalet() { addHouseInterior(engine()); }
 
-void SceneManagerCatalogueAR::UnloadSceneSchalet() {
-  engine().unloadSceneAsync(kHouseScene);
-  engine().graphics().settings().reflectionIntensity -= 0.01f;
-}
+void SceneManagerCatalogueAR::UnloadSceneSchalet() { unloadHouseInterior(engine()); }
 
 // ---------------------------------------------------------------- surround editing
 
 void SceneManagerCatalogueAR::CamToFacade() {
-  if (!inMode("cam3D")) return;
+  if (!inMode(ViewMode::cam3D)) return;
   setOrbitTargets(6.0f, 10.0f, 0.0f, Vec3(0));
 }
 
 void SceneManagerCatalogueAR::CamForEdit() {
-  if (!inMode("cam3D")) return;
+  if (!inMode(ViewMode::cam3D)) return;
   setOrbitTargets(3.5f, 10.0f, 0.0f, Vec3(0));
 }
 
@@ -575,7 +577,7 @@ void SceneManagerCatalogueAR::CacherBanc() {
 
 void SceneManagerCatalogueAR::ResetWorldPos() {
   toOrigin(World);
-  if (inMode("cam3D")) ResetCamOrbital();
+  if (inMode(ViewMode::cam3D)) ResetCamOrbital();
 }
 
 void SceneManagerCatalogueAR::ResetPosObject() {
@@ -594,11 +596,11 @@ void SceneManagerCatalogueAR::OpenMenuCatalog(bool /*open*/) {
 void SceneManagerCatalogueAR::LoadScene(const std::string& sceneNAme) { engine().loadScene(sceneNAme); }
 
 void SceneManagerCatalogueAR::OpenURL(const std::string& url) {
-  if (UrlOpener* opener = engine().services().find<UrlOpener>()) opener->open(url);
+  if (UrlOpener* opener = requiredService<UrlOpener>(engine())) opener->open(url);
 }
 
 void SceneManagerCatalogueAR::ConditionsPublication() {
-  const Settings* settings = engine().services().find<Settings>();
+  const Settings* settings = requiredService<Settings>(engine());
   OpenURL((settings ? settings->get("website") : std::string()) + "/halvane-realisations.html");
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // The view-mode controller of the main scene: which view the placed stove is shown in
-// ("camAR", "camGyro", "cam3D", "camPhoto"), the freezing of the camera image, the AR engine,
+// (view_mode.hpp), the freezing of the camera image, the AR engine,
 // the house tour, the surround-editing camera moves and the toolbar's buttons per mode.
-// A scene-wide singleton that later components copy their cameras and reference points from.
+// A scene-wide singleton that later components copy their cameras and reference points from;
+// the catalogue and photo components reach it through its hubs (hubs.hpp).
 
 #include <cstdint>
 #include <string>
 
+#include "app/house/house_interior.hpp"
+#include "app/staging/hubs.hpp"
+#include "app/staging/view_mode.hpp"
 #include "platform/core/math.hpp"
 #include "platform/reflection/traits.hpp"
 #include "platform/scene/component.hpp"
@@ -40,17 +44,17 @@ class UserGyroPosition;
 // one turn and then kept within [min, max]; without the clamp it is left as it is.
 float clampOrbitAngle(float angle, bool clamp, float min, float max);
 
-class SceneManagerCatalogueAR : public Component {
+class SceneManagerCatalogueAR : public Component, public CatalogueHub, public PhotoHub {
  public:
   struct Statics {
     Ref<SceneManagerCatalogueAR> singleton;
   };
 
   static constexpr const char* kMainScene = "02_HALVANE_Dolvik";
-  static constexpr const char* kHouseScene = "InterieurHouse01OptimizedFinal";
+  static constexpr const char* kHouseScene = kHouseInteriorScene;
 
   // ---- Mode and flags ----
-  std::string camviewInfo = "cam3D";
+  ViewModeName camviewInfo = ViewMode::cam3D;
   bool imagefiger = false;
   bool canFige = true;
   bool menuSlideActive = false;
@@ -127,6 +131,14 @@ class SceneManagerCatalogueAR : public Component {
   Ref<SceneObject> panelPhotoTool;
   Ref<SceneObject> boutonCamPointDeVueHouse;
 
+  // ---- Hubs ----
+  [[nodiscard]] const ViewModeName& viewMode() const override { return camviewInfo; }
+  [[nodiscard]] bool scanning() const override { return scanMode; }
+  [[nodiscard]] OrbitController* orbitCamera() const override { return orbitScript.get(); }
+  [[nodiscard]] Vec3 placedModelScale() const override { return idealLocalScaleMemory; }
+  void keepPlacedModelScale(Vec3 scale) override { idealLocalScaleMemory = scale; }
+  [[nodiscard]] SceneObject* arCameraObject() const override;
+
   // ---- Engine calls ----
   void awake() override;
   void start() override;
@@ -138,12 +150,12 @@ class SceneManagerCatalogueAR : public Component {
   void ViewGYRO();
   void View3D();
   void CloseGyroMode();
-  void UpdateCameraMode();
+  void UpdateCameraMode() override;
   void UpdateButton();
   void ActiveInputStart();
   void ButtonFigerUpdate();
   void UpdateCameraLayerNormal();
-  void SlideActive(bool active);
+  void SlideActive(bool active) override;
   void ResetCamOrbital();
   void ResetLightingToMode3D();
 
@@ -191,7 +203,7 @@ class SceneManagerCatalogueAR : public Component {
   void CacherBanc();
 
   // ---- Placement and navigation ----
-  void ResetWorldPos();
+  void ResetWorldPos() override;
   void ResetPosObject();
   void ResetScene();
   void OpenMenuCatalog(bool open);
@@ -210,7 +222,7 @@ class SceneManagerCatalogueAR : public Component {
   static void reflect(TypeBuilder<SceneManagerCatalogueAR>& t);
 
  private:
-  [[nodiscard]] bool inMode(const char* mode) const { return camviewInfo == mode; }
+  [[nodiscard]] bool inMode(ViewMode mode) const { return camviewInfo == mode; }
   [[nodiscard]] TrackingSdk* sdk() const;
   [[nodiscard]] ControlObject* controlObjectUnderSpawn() const;
   [[nodiscard]] ControlObject* firstControlObject() const;

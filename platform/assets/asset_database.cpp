@@ -68,7 +68,12 @@ fs::path AssetDatabase::resolve(std::string_view assetPath, const std::vector<st
 }
 
 void AssetDatabase::registerKind(std::type_index kind, std::vector<std::string> extensions, Loader loader) {
-  kinds_[kind] = Kind{std::move(extensions), std::move(loader)};
+  kinds_[kind] = Kind{std::move(extensions), std::move(loader), {}};
+}
+
+void AssetDatabase::registerKindWithParts(std::type_index kind, std::vector<std::string> extensions,
+                                          PartLoader loader) {
+  kinds_[kind] = Kind{std::move(extensions), {}, std::move(loader)};
 }
 
 std::shared_ptr<Asset> AssetDatabase::load(std::string_view assetPath, std::type_index kind) {
@@ -76,9 +81,23 @@ std::shared_ptr<Asset> AssetDatabase::load(std::string_view assetPath, std::type
   if (k == kinds_.end()) throw ValueError(std::string("no loader for this kind of asset: ") + kind.name());
   std::string key = std::string(kind.name()) + '\n' + std::string(assetPath);
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
-  fs::path file = resolve(assetPath, k->second.extensions);
+  // Only kinds with parts read a "#": any other keeps it as part of the file name.
+  const std::size_t hash = k->second.partLoader ? assetPath.find('#') : std::string_view::npos;
+  const std::string_view filePath = assetPath.substr(0, hash);
+  std::string_view part;
+  if (hash != std::string_view::npos) {
+    part = assetPath.substr(hash + 1);
+    if (std::string why = unsafeReason(assetPath); !why.empty()) {
+      throw ValueError(why + ": \"" + std::string(assetPath) + "\"");
+    }
+    if (part.empty() || part.find_first_of("/#") != std::string_view::npos) {
+      throw ValueError("bad part name in asset path: \"" + std::string(assetPath) + "\"");
+    }
+  }
+  fs::path file = resolve(filePath, k->second.extensions);
   if (file.empty()) return nullptr;
-  std::shared_ptr<Asset> a = k->second.loader(file, engine_);
+  std::shared_ptr<Asset> a =
+      k->second.partLoader ? k->second.partLoader(file, filePath, part, engine_) : k->second.loader(file, engine_);
   if (!a) return nullptr;
   a->path = std::string(assetPath);
   if (a->name.empty()) {

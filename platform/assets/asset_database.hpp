@@ -1,5 +1,8 @@
 #pragma once
 // Assets by path from the asset folder: "models/t480", "Pano360/Pano1", "Sound/DoorOpen".
+// A kind registered with parts names one asset of a file after a "#": "meshes/stove#Door" is
+// the part "Door" of the file meshes/stove.glb, and "meshes/stove" its first part. For any
+// other kind a "#" is part of the file name.
 // A path that comes from data can never leave the asset folder: absolute paths, "..", empty
 // segments, backslashes and control characters are refused, and the resolved file must lie
 // inside the folder even through symbolic links.
@@ -30,6 +33,10 @@ class SceneTemplate : public Asset {
 class AssetDatabase {
  public:
   using Loader = std::function<std::shared_ptr<Asset>(const std::filesystem::path& file, Engine& engine)>;
+  // Reads one part of a file: `part` is empty for the file's first part; `filePath` is the
+  // asset path of the file itself (without the part).
+  using PartLoader = std::function<std::shared_ptr<Asset>(const std::filesystem::path& file, std::string_view filePath,
+                                                          std::string_view part, Engine& engine)>;
 
   AssetDatabase(Engine& engine, std::filesystem::path root);
 
@@ -49,6 +56,14 @@ class AssetDatabase {
   void registerKind(std::vector<std::string> extensions, Loader loader) {
     registerKind(std::type_index(typeid(T)), std::move(extensions), std::move(loader));
   }
+  // A kind whose files hold named parts. Part names are not empty and hold no "/" or "#".
+  void registerKindWithParts(std::type_index kind, std::vector<std::string> extensions, PartLoader loader);
+  template <class T>
+  void registerKindWithParts(std::vector<std::string> extensions, PartLoader loader) {
+    registerKindWithParts(std::type_index(typeid(T)), std::move(extensions), std::move(loader));
+  }
+
+  [[nodiscard]] bool hasKind(std::type_index kind) const { return kinds_.count(kind) != 0; }
 
   // The cached or newly read asset; null when no such file exists. Throws ValueError for an
   // unsafe path, an unknown kind or a damaged file.
@@ -65,7 +80,8 @@ class AssetDatabase {
  private:
   struct Kind {
     std::vector<std::string> extensions;
-    Loader loader;
+    Loader loader;          // kinds of one asset a file
+    PartLoader partLoader;  // kinds of named parts
   };
   Engine& engine_;
   std::filesystem::path root_;

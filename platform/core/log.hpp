@@ -1,5 +1,5 @@
 #pragma once
-// The platform log (what the system writes as plain lines, checked by scenario scripts) and
+// The platform log (what the app writes as plain lines, checked by scenario scripts) and
 // the engine's own diagnostics (errors in scene data, failed tasks, unknown messages), kept
 // apart so that one never disturbs checks on the other.
 

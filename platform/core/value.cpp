@@ -4,26 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/assets/asset.hpp"
-#include "platform/reflection/type_info.hpp"
-#include "platform/scene/component.hpp"
-#include "platform/scene/scene_object.hpp"
-
 namespace dolvik {
-
-Value::Value(SceneObject* o) {
-  if (o) {
-    kind_ = Kind::Object;
-    object_ = o;
-  }
-}
-
-Value::Value(Component* c) {
-  if (c) {
-    kind_ = Kind::Component;
-    component_ = c;
-  }
-}
 
 Value::Value(std::shared_ptr<Asset> a) {
   if (a) {
@@ -162,15 +143,6 @@ Rect Value::asRect() const {
   wrong("a rectangle (x, y, width, height)", *this);
 }
 
-SceneObject* Value::asObject() const {
-  if (kind_ == Kind::Object) return object_.get();
-  if (kind_ == Kind::Component) {
-    Component* c = component_.get();
-    return c ? &c->object() : nullptr;
-  }
-  wrong("a scene object", *this);
-}
-
 Component* Value::asComponent() const {
   if (kind_ == Kind::Component) return component_.get();
   wrong("a component", *this);
@@ -212,8 +184,7 @@ std::string formatNumber(double v) {
   return std::string(buf, r.ptr);
 }
 
-namespace {
-std::string quote(const std::string& s) {
+std::string quoteString(const std::string& s) {
   std::string out = "\"";
   for (char c : s) {
     if (c == '"' || c == '\\') {
@@ -227,7 +198,6 @@ std::string quote(const std::string& s) {
   }
   return out + "\"";
 }
-}  // namespace
 
 std::string Value::toString() const {
   switch (kind_) {
@@ -240,22 +210,16 @@ std::string Value::toString() const {
     case Kind::Float:
       return formatNumber(f_);
     case Kind::String:
-      return quote(s_);
+      return quoteString(s_);
     case Kind::Vector: {
       std::string out = "(";
       for (int i = 0; i < n_; ++i) out += (i ? ", " : "") + formatNumber(v_[i]);
       return out + ")";
     }
-    case Kind::Object: {
-      SceneObject* o = object_.get();
-      return o ? "object " + quote(o->name()) : "null";
-    }
-    case Kind::Component: {
-      Component* c = component_.get();
-      return c ? quote(c->object().name()) + ":" + (c->alive() ? c->type().name : std::string("?")) : "null";
-    }
+    case Kind::Object:
+    case Kind::Component:
     case Kind::Asset:
-      return "asset " + quote(asset_->name);
+      return referenceToString();
     case Kind::List: {
       std::string out = "[";
       for (std::size_t i = 0; i < list_->size(); ++i) out += (i ? ", " : "") + (*list_)[i].toString();
@@ -271,16 +235,10 @@ std::string Value::toText() const {
   switch (kind_) {
     case Kind::String:
       return s_;
-    case Kind::Object: {
-      SceneObject* o = object_.get();
-      return o ? o->name() : "null";
-    }
-    case Kind::Component: {
-      Component* c = component_.get();
-      return c ? c->object().name() : "null";
-    }
+    case Kind::Object:
+    case Kind::Component:
     case Kind::Asset:
-      return asset_->name;
+      return referenceName();
     default:
       return toString();
   }

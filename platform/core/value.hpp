@@ -95,6 +95,12 @@ class Value {
   [[nodiscard]] std::string toText() const;
 
  private:
+  // An object, component or asset reference as toString and toText show it. With the scene
+  // types (scene/scene_values.cpp), like the constructors and asObject, since the core does
+  // not see them.
+  [[nodiscard]] std::string referenceToString() const;
+  [[nodiscard]] std::string referenceName() const;
+
   void set4(double a, double b, double c, double d) {
     v_[0] = a;
     v_[1] = b;
@@ -119,5 +125,7 @@ class Value {
 // Formats a number as scripts and logs show it: integers without a point, others in the
 // shortest form that reads back to the same float.
 std::string formatNumber(double v);
+// A string as scripts write it: in double quotes, with quotes, backslashes and newlines escaped.
+std::string quoteString(const std::string& s);
 
 }  // namespace dolvik

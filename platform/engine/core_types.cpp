@@ -1,10 +1,14 @@
 // Reflection of the engine's own kinds: scene objects, the component base and assets.
 
 #include "platform/assets/asset_database.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/platform_types.hpp"
 #include "platform/reflection/traits.hpp"
 
 namespace dolvik {
+
+// Declared with the reflection builder, which does not see the engine.
+StaticsStore& detail::staticsOf(Engine& e) { return e.statics(); }
 
 void registerCoreTypes(TypeRegistry& reg) {
   {

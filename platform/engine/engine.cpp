@@ -14,6 +14,7 @@
 #include "platform/scene/scene_loader.hpp"
 #include "platform/services/services.hpp"
 #include "platform/tween/tweens.hpp"
+#include "platform/ui/ui_draw_list.hpp"
 #include "platform/ui/ui_system.hpp"
 
 namespace dolvik {
@@ -40,6 +41,7 @@ Engine::Engine(const TypeRegistry& registry, EngineConfig config)
   graphics_ = std::make_unique<Graphics>(*this);
   audio_ = std::make_unique<Audio>(*this);
   ui_ = std::make_unique<UISystem>(*this);
+  graphics_->setInterfaceSource([this](std::vector<CanvasItems>& out) { collectInterface(*this, out); });
   tweens_ = std::make_unique<Tweens>(*this);
   loader_ = std::make_unique<SceneLoader>(*this);
   readBuildList();
@@ -155,7 +157,7 @@ void Engine::frame(double dt) {
   services_->pump();
 
   input_->beginFrame();
-  physics_->processPointerEvents();
+  physics_->processPointerEvents([this](Vec2 p) { return ui_->elementAt(p) != nullptr; });
   ui_->processInput();
 
   int steps = 0;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/engine/engine.hpp"
+#include "platform/reflection/traits.hpp"
+
 namespace dolvik {
 
 TouchPicker* DragRecognizer::touchPicker() const {

@@ -13,7 +13,7 @@
 #include "platform/core/math.hpp"
 #include "platform/gestures/gesture_touches.hpp"
 #include "platform/gestures/touch_picker.hpp"
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/scene/component.hpp"
 
 namespace dolvik {

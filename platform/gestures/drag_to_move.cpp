@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/engine/engine.hpp"
+#include "platform/reflection/traits.hpp"
 #include "platform/render/camera.hpp"
 
 namespace dolvik {

@@ -3,6 +3,7 @@
 #include "platform/gestures/orbit_controller.hpp"
 #include "platform/gestures/touch_picker.hpp"
 #include "platform/platform_types.hpp"
+#include "platform/reflection/traits.hpp"
 
 namespace dolvik {
 

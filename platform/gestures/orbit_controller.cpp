@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/engine.hpp"
+#include "platform/reflection/traits.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/render/renderer.hpp"
 

@@ -21,7 +21,7 @@
 
 #include "platform/core/math.hpp"
 #include "platform/gestures/gesture_touches.hpp"
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/scene/component.hpp"
 
 namespace dolvik {

@@ -1,5 +1,7 @@
 #include "platform/gestures/touch_picker.hpp"
 
+#include "platform/engine/engine.hpp"
+#include "platform/reflection/traits.hpp"
 #include "platform/render/camera.hpp"
 
 namespace dolvik {

@@ -7,7 +7,7 @@
 #include "platform/core/math.hpp"
 #include "platform/physics/collider.hpp"
 #include "platform/physics/physics.hpp"
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/scene/component.hpp"
 
 namespace dolvik {

@@ -128,6 +128,7 @@ std::shared_ptr<Texture> HeadlessImagePicker::pattern(int width, int height) {
       p[3] = 255;
     }
   }
+  tex->markChanged();
   return tex;
 }
 

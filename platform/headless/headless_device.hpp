@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/gallery_files.hpp"
 #include "platform/services/device.hpp"
 #include "platform/services/dialogs.hpp"
 #include "platform/services/gallery.hpp"
-#include "platform/services/gallery_files.hpp"
 #include "platform/services/image_picker.hpp"
 #include "platform/services/shares.hpp"
 #include "platform/services/url_opener.hpp"

@@ -39,7 +39,8 @@ void HeadlessHttpClient::queueReply(const std::string& key, HttpReply reply) {
 }
 
 std::string HeadlessHttpClient::keyOf(const std::string& url) const {
-  const Settings* settings = engine_.services().find<Settings>();
+  // Without settings every address is whole.
+  const Settings* settings = optionalService<Settings>(engine_);
   const std::string base = settings ? settings->get("accountBaseUrl") : std::string();
   if (base.empty() || url.size() <= base.size() || url.compare(0, base.size(), base) != 0) return url;
   // Only at a boundary: a base of "https://a.invalid" does not claim "https://a.invalid.example/x".

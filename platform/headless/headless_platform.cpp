@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "platform/codecs/gltf_mesh.hpp"
+#include "platform/codecs/image_codec.hpp"
+#include "platform/headless/headless_render_backend.hpp"
 #include "platform/headless/headless_services.hpp"
+#include "platform/render/graphics.hpp"
 
 namespace dolvik {
 
@@ -12,6 +16,9 @@ HeadlessPlatform::HeadlessPlatform(const TypeRegistry& registry, Options options
   cfg.assetsDir = options_.assetsDir;
   cfg.dataDir = options_.dataDir;
   engine_ = std::make_unique<Engine>(registry, cfg);
+  registerImageAssetKinds(engine_->assets());
+  registerGltfMeshKinds(engine_->assets());
+  engine_->graphics().setBackend(std::make_unique<HeadlessRenderBackend>());
   installHeadlessServices(*engine_, options_);
 }
 

@@ -13,7 +13,8 @@ namespace dolvik {
 namespace {
 
 bool microphoneGranted(Engine& engine) {
-  const Permissions* p = engine.services().find<Permissions>();
+  // A platform without runtime permissions has none to ask for.
+  const Permissions* p = optionalService<Permissions>(engine);
   return !p || p->granted(kMicrophonePermission);
 }
 

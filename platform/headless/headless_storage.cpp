@@ -2,14 +2,14 @@
 #include <string>
 #include <utility>
 
+#include "platform/desktop/desktop_files.hpp"
+#include "platform/desktop/file_credentials.hpp"
+#include "platform/desktop/sqlite_preferences.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/headless/headless_services.hpp"
-#include "platform/services/desktop_files.hpp"
 #include "platform/services/device.hpp"
-#include "platform/services/file_credentials.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/settings.hpp"
-#include "platform/services/sqlite_preferences.hpp"
 
 namespace dolvik {
 

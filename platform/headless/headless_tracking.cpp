@@ -20,6 +20,13 @@ Color HeadlessDeviceCamera::patternAt(int x, int y) {
 }
 
 bool HeadlessDeviceCamera::start() {
+  if (feed_) {
+    if (active_) return true;
+    feedError_.clear();
+    if (!feed_->open(feedError_)) return false;
+    active_ = true;
+    return true;
+  }
   if (!image_) {
     image_ = std::make_shared<Texture>(kImageWidth, kImageHeight, TextureFormat::RGB24, false);
     image_->name = "camera";
@@ -32,8 +39,29 @@ bool HeadlessDeviceCamera::start() {
 }
 
 void HeadlessDeviceCamera::stop() {
+  if (feed_ && active_) feed_->close();
   active_ = false;
   torch_ = false;
+}
+
+void HeadlessDeviceCamera::setFeed(std::shared_ptr<CameraFeed> feed) {
+  stop();
+  feed_ = std::move(feed);
+  image_.reset();
+}
+
+void HeadlessDeviceCamera::captureFrame() {
+  if (!feed_) {
+    ++frames_;
+    return;
+  }
+  if (!active_) return;
+  // Filled in place once it exists, so that whoever shows it keeps the same texture.
+  std::shared_ptr<Texture> next = image_ ? image_ : std::make_shared<Texture>();
+  if (!feed_->latest(*next)) return;
+  next->name = "camera";
+  image_ = std::move(next);
+  ++frames_;
 }
 
 bool HeadlessDeviceCamera::setTorch(bool on) {

@@ -1,6 +1,7 @@
 #pragma once
-// The headless tracking SDK: a camera whose image is a fixed test pattern, a marker tracker
-// reading dataset pairs from disk, and status reports that a script or a test makes up.
+// The headless tracking SDK: a camera whose image is a fixed test pattern (or the pictures of
+// a real feed, on the desktop), a marker tracker reading dataset pairs from disk, and status
+// reports that a script or a test makes up.
 // Provided as TrackingSdk, DeviceCamera and HeadlessTrackingSdk.
 
 #include <cstdint>
@@ -40,8 +41,15 @@ class HeadlessDeviceCamera : public DeviceCamera {
   void setTorchSupported(bool s) { torchSupported_ = s; }
   void setAutofocusSupported(bool s) { autofocusSupported_ = s; }
 
-  // A new camera frame into the image (the SDK's pump, while video renders).
-  void captureFrame() { ++frames_; }
+  // Films the feed's pictures instead of the pattern: start() opens the feed (and fails when it
+  // cannot), and the image is the feed's newest picture, none until the first one comes.
+  void setFeed(std::shared_ptr<CameraFeed> feed);
+  // Why the feed could not be opened at the last start; empty when it could.
+  [[nodiscard]] const std::string& feedError() const { return feedError_; }
+
+  // A new camera frame into the image (the SDK's pump, while video renders). With a feed, a
+  // frame counts only when the feed had a new picture.
+  void captureFrame();
   // Frames captured into the image so far: it is refreshed only while video renders.
   [[nodiscard]] std::uint64_t frames() const { return frames_; }
 
@@ -53,6 +61,8 @@ class HeadlessDeviceCamera : public DeviceCamera {
   bool autofocusSupported_ = true;
   std::uint64_t frames_ = 0;
   std::shared_ptr<Texture> image_;
+  std::shared_ptr<CameraFeed> feed_;
+  std::string feedError_;
 };
 
 class HeadlessMarkerTracker : public MarkerTracker {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/engine.hpp"
 #include "platform/media/audio.hpp"
+#include "platform/reflection/traits.hpp"
 
 namespace dolvik {
 

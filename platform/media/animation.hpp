@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/scene/component.hpp"
 
 namespace dolvik {

@@ -9,8 +9,10 @@
 
 #include "platform/assets/asset_database.hpp"
 #include "platform/core/ref_list.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/media/animation.hpp"
 #include "platform/media/movie_player.hpp"
+#include "platform/reflection/traits.hpp"
 #include "platform/services/services.hpp"
 
 namespace dolvik {

@@ -15,7 +15,7 @@
 
 #include "platform/assets/asset.hpp"
 #include "platform/core/object.hpp"
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/scene/component.hpp"
 
 namespace dolvik {

@@ -1,6 +1,7 @@
 #include "platform/media/animation.hpp"
 #include "platform/media/audio.hpp"
 #include "platform/platform_types.hpp"
+#include "platform/reflection/traits.hpp"
 
 namespace dolvik {
 

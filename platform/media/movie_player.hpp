@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/core/math.hpp"
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 
 namespace dolvik {
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <type_traits>
 
+#include "platform/engine/engine.hpp"
 #include "platform/physics/physics.hpp"
+#include "platform/reflection/traits.hpp"
 
 namespace dolvik {
 

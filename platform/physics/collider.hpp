@@ -7,7 +7,7 @@
 
 #include "platform/core/math.hpp"
 #include "platform/physics/geometry.hpp"
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/scene/component.hpp"
 
 namespace dolvik {

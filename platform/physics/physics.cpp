@@ -7,7 +7,6 @@
 #include "platform/input/input.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/render/graphics.hpp"
-#include "platform/ui/ui_system.hpp"
 
 namespace dolvik {
 
@@ -202,7 +201,7 @@ void Physics::raiseTrigger(const Pair& p, bool enter) {
 
 // ---------------------------------------------------------------- pointer
 
-void Physics::processPointerEvents() {
+void Physics::processPointerEvents(const std::function<bool(Vec2)>& onInterface) {
   Camera* cam = engine_.graphics().mainCamera();
   if (!cam) return;  // hover and press wait, unchanged, for a main camera
   Input& in = engine_.input();
@@ -210,8 +209,7 @@ void Physics::processPointerEvents() {
   RaycastHit hit;
   const float reach = cam->farClipPlane - cam->nearClipPlane;
   Collider* over = raycast(ray, hit, reach, cam->cullingMask & kDefaultRaycastLayers) ? hit.collider : nullptr;
-  // The interface lies on top of the scene: a tap on a button must not also reach what is behind it.
-  if (over && engine_.ui().elementAt(in.mousePosition())) over = nullptr;
+  if (over && onInterface && onInterface(in.mousePosition())) over = nullptr;
   Ref<Collider> current = over;
 
   auto send = [](const Ref<Collider>& target, void (Component::*event)()) {

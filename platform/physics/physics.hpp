@@ -2,6 +2,7 @@
 // Physics queries over the enabled colliders of active objects, trigger events, and pointer
 // events on colliders seen through the main camera.
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -51,7 +52,9 @@ class Physics {
   // release, followed by click when the release is over that same collider. Without a main
   // camera nothing is cast or raised, and hover and press stay as they were.
   void step();
-  void processPointerEvents();
+  // `onInterface` tells whether a screen point is on the interface, which lies on top of the
+  // scene: a tap on a button must not also reach the collider behind it.
+  void processPointerEvents(const std::function<bool(Vec2)>& onInterface);
 
   // Colliders register themselves while enabled and active.
   void addCollider(Collider& c);

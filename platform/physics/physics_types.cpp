@@ -1,5 +1,6 @@
 #include "platform/physics/collider.hpp"
 #include "platform/platform_types.hpp"
+#include "platform/reflection/traits.hpp"
 
 namespace dolvik {
 

@@ -3,12 +3,12 @@
 // type's fields and operations:
 //
 //   static void reflect(TypeBuilder<SceneManagerCatalogueAR>& t) {
-//     t.field("camviewInfo", &SceneManagerCatalogueAR::camviewInfo)
-//      .op("ViewAR", &SceneManagerCatalogueAR::ViewAR)
-//      .op("FigerVue", &SceneManagerCatalogueAR::FigerVue)
-//      .staticField("singleton", &SceneManagerCatalogueAR::Statics::singleton);
+//     t.staticField("singleton", &Statics::singleton)
+//         .field("camviewInfo", &SceneManagerCatalogueAR::camviewInfo)
+//         .op("ViewAR", &SceneManagerCatalogueAR::ViewAR)
+//         .op("FigerVue", &SceneManagerCatalogueAR::FigerVue);
 //   }
-//   registry.component<SceneManagerCatalogueAR>("SceneManagerCatalogueAR");
+//   registerComponent<SceneManagerCatalogueAR>(reg, "SceneManagerCatalogueAR");
 
 #include <array>
 #include <cmath>
@@ -26,21 +26,13 @@
 
 #include "platform/assets/asset.hpp"
 #include "platform/core/value.hpp"
-#include "platform/engine/engine.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/reflection/load_context.hpp"
 #include "platform/reflection/type_info.hpp"
 #include "platform/scene/component.hpp"
+#include "platform/scene/statics.hpp"
 
 namespace dolvik {
-
-using Json = nlohmann::json;
-
-// Names of an enumeration's values, in order of their numbers:
-//   template <> struct EnumNames<Gamme> {
-//     static constexpr std::array<std::string_view, 4> names{"dolvik", "mirel", "ovra", "kesta"};
-//   };
-template <class E>
-struct EnumNames;
 
 template <class T, class = void>
 struct HasEnumNames : std::false_type {};
@@ -48,16 +40,10 @@ template <class T>
 struct HasEnumNames<T, std::void_t<decltype(EnumNames<T>::names)>> : std::true_type {};
 
 template <class T>
-class TypeBuilder;
-
-template <class T>
 concept ReflectedRecord = requires(TypeBuilder<T>& b) {
   T::reflect(b);
 }
 &&!std::is_base_of_v<Object, T>;
-
-template <class T, class = void>
-struct TypeTraits;
 
 namespace detail {
 [[noreturn]] void conversionError(const std::string& expected, const Value& got);

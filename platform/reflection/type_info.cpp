@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/assets/asset.hpp"
-#include "platform/engine/engine.hpp"
 #include "platform/reflection/traits.hpp"
 #include "platform/scene/component.hpp"
 
@@ -172,8 +171,6 @@ void loadRecordFields(const TypeInfo& type, void* self, const Json& j, LoadConte
     }
   }
 }
-
-StaticsStore& staticsOf(Engine& e) { return e.statics(); }
 
 }  // namespace detail
 

@@ -1,8 +1,11 @@
 #include "platform/render/camera.hpp"
 
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
+#include "platform/reflection/traits.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/render/texture.hpp"
 
@@ -69,6 +72,20 @@ Vec3 Camera::screenToWorldPoint(Vec3 screen) const {
     local = {nx * t * aspect() * screen.z, ny * t * screen.z, screen.z};
   }
   return o.position() + o.rotation() * local;
+}
+
+Mat4 Camera::viewMatrix() const {
+  const SceneObject& o = object();
+  return glm::mat4_cast(glm::conjugate(o.rotation())) * glm::translate(Mat4(1.0f), -o.position());
+}
+
+Mat4 Camera::projectionMatrix() const {
+  const float a = aspect();
+  if (orthographic) {
+    const float h = orthographicSize;
+    return glm::orthoLH_NO(-h * a, h * a, -h, h, nearClipPlane, farClipPlane);
+  }
+  return glm::perspectiveLH_NO(fieldOfView * math::kDeg2Rad, a, nearClipPlane, farClipPlane);
 }
 
 bool Camera::renderToCubemap(const std::shared_ptr<Cubemap>& cubemap, int faceMask) {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/core/math.hpp"
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/scene/component.hpp"
 
 namespace dolvik {
@@ -43,6 +43,12 @@ class Camera : public Component {
   // screen.z is the distance in front of the camera.
   [[nodiscard]] Vec3 screenToWorldPoint(Vec3 screen) const;
   [[nodiscard]] bool seesLayer(int layer) const { return (cullingMask & (1 << layer)) != 0; }
+  // World to view space (left-handed, looking down +z): the object's position and rotation,
+  // not its scale.
+  [[nodiscard]] Mat4 viewMatrix() const;
+  // View space to GL clip space (depth -1 at the near plane, 1 at the far one) with the
+  // current aspect; through the viewport it lands where worldToScreenPoint says.
+  [[nodiscard]] Mat4 projectionMatrix() const;
 
   // Renders the six faces (or the faces of faceMask, bit i = face i) into a cubemap.
   bool renderToCubemap(const std::shared_ptr<Cubemap>& cubemap, int faceMask = 63);

@@ -1,5 +1,7 @@
 #include "platform/render/light.hpp"
 
+#include "platform/engine/engine.hpp"
+#include "platform/reflection/traits.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/render/texture.hpp"
 
@@ -14,7 +16,12 @@ void Light::reflect(TypeBuilder<Light>& t) {
       .field("intensity", &Light::intensity)
       .field("range", &Light::range)
       .field("spotAngle", &Light::spotAngle)
-      .field("cullingMask", &Light::cullingMask);
+      .field("cullingMask", &Light::cullingMask)
+      .field("shadows", &Light::shadows);
+}
+
+std::shared_ptr<Cubemap> ReflectionProbe::texture() const {
+  return mode == ReflectionProbeMode::Custom ? customBakedTexture : captured;
 }
 
 bool ReflectionProbe::renderProbe() { return engine().graphics().renderProbe(*this); }
@@ -29,6 +36,7 @@ void ReflectionProbe::reflect(TypeBuilder<ReflectionProbe>& t) {
       .field("resolution", &ReflectionProbe::resolution)
       .field("size", &ReflectionProbe::size)
       .readOnly("renders", &ReflectionProbe::renders)
+      .property("texture", &ReflectionProbe::texture)
       .op("RenderProbe", &ReflectionProbe::renderProbe);
 }
 

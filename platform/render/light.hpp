@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/core/math.hpp"
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/scene/component.hpp"
 
 namespace dolvik {
@@ -19,6 +19,13 @@ struct EnumNames<LightType> {
   static constexpr std::array<std::string_view, 3> names{"directional", "point", "spot"};
 };
 
+enum class LightShadows { None, Hard, Soft };
+
+template <>
+struct EnumNames<LightShadows> {
+  static constexpr std::array<std::string_view, 3> names{"none", "hard", "soft"};
+};
+
 class Light : public Component {
  public:
   LightType type = LightType::Point;
@@ -27,6 +34,7 @@ class Light : public Component {
   float range = 10.0f;      // metres, point and spot lights
   float spotAngle = 30.0f;  // degrees, full cone
   std::int32_t cullingMask = -1;
+  LightShadows shadows = LightShadows::None;  // cast onto the renderers that receive shadows
 
   [[nodiscard]] bool lightsLayer(int layer) const { return (cullingMask & (1 << layer)) != 0; }
 
@@ -53,6 +61,12 @@ class ReflectionProbe : public Component {
   int resolution = 128;                         // face size of the captured cubemap
   Vec3 size{10, 10, 10};                        // box of influence, metres
   std::uint64_t renders = 0;                    // captures so far
+  // What the captures go into: made by the first one, `resolution` pixels a face.
+  std::shared_ptr<Cubemap> captured;
+
+  // What it reflects: a custom probe its custom texture, the others their captures (none
+  // before the first).
+  [[nodiscard]] std::shared_ptr<Cubemap> texture() const;
 
   // Asks for one capture now.
   bool renderProbe();

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/assets/asset_database.hpp"
+#include "platform/reflection/traits.hpp"
 
 namespace dolvik {
 

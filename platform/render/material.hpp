@@ -17,7 +17,7 @@
 #include "platform/assets/asset.hpp"
 #include "platform/core/math.hpp"
 #include "platform/core/value.hpp"
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/render/texture.hpp"
 
 namespace dolvik {

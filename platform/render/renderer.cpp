@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/engine/engine.hpp"
+#include "platform/reflection/traits.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/render/material.hpp"
+#include "platform/render/mesh.hpp"
 
 namespace dolvik {
 
@@ -77,6 +80,15 @@ std::vector<std::shared_ptr<Material>> Renderer::materials() {
 
 void Renderer::setMaterials(std::vector<std::shared_ptr<Material>> ms) { sharedMaterials = std::move(ms); }
 
+const Mesh* Renderer::meshNamed(const std::string& name) {
+  if (!meshLookedUp_ || name != meshName_) {
+    meshName_ = name;
+    mesh_ = engine().graphics().findMesh(name);
+    meshLookedUp_ = true;
+  }
+  return mesh_.get();
+}
+
 void Renderer::onEnable() { engine().graphics().addRenderer(*this); }
 void Renderer::onDisable() { engine().graphics().removeRenderer(*this); }
 
@@ -136,6 +148,18 @@ Bounds SkinnedMeshRenderer::bounds() const {
     if (const SceneObject* o = bone.get()) b.encapsulate(o->position());
   }
   return b;
+}
+
+void SkinnedMeshRenderer::jointMatrices(const Mesh& m, std::vector<Mat4>& out) const {
+  const SceneObject* root = rootBone.get();
+  if (!root) root = &object();
+  const std::vector<Mat4>& inverseBinds = m.data().inverseBindMatrices;
+  const std::size_t joints = std::max(inverseBinds.size(), bones.size());
+  for (std::size_t i = 0; i < joints; ++i) {
+    const SceneObject* bone = i < bones.size() ? bones[i].get() : nullptr;
+    const Mat4& boneWorld = bone ? bone->localToWorld() : root->localToWorld();
+    out.push_back(i < inverseBinds.size() ? boneWorld * inverseBinds[i] : boneWorld);
+  }
 }
 
 void SkinnedMeshRenderer::reflect(TypeBuilder<SkinnedMeshRenderer>& t) {

@@ -8,12 +8,13 @@
 
 #include "platform/core/math.hpp"
 #include "platform/core/object.hpp"
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/scene/component.hpp"
 
 namespace dolvik {
 
 class Material;
+class Mesh;
 
 // Boxes in data: {"center": [x, y, z], "size": [x, y, z]}; scripts see [center, size].
 template <>
@@ -52,6 +53,11 @@ class Renderer : public Component {
   // Whether the slot's material is this renderer's own copy.
   [[nodiscard]] bool ownsMaterial(std::size_t slot) const;
 
+  // The mesh it draws: a built-in primitive or a mesh asset, looked up when first asked
+  // after its name changed. Null without a name, or when the asset is missing (which the
+  // engine diagnoses once per name).
+  [[nodiscard]] virtual const Mesh* sharedMesh() { return nullptr; }
+
   void onEnable() override;
   void onDisable() override;
 
@@ -59,10 +65,14 @@ class Renderer : public Component {
 
  protected:
   Renderer() = default;  // only its kinds are added to objects
+  const Mesh* meshNamed(const std::string& name);
 
  private:
   std::shared_ptr<Material> own(std::size_t slot);
   std::vector<std::weak_ptr<Material>> owned_;  // the copies this renderer made
+  std::string meshName_;                        // what mesh_ was looked up for
+  std::shared_ptr<const Mesh> mesh_;
+  bool meshLookedUp_ = false;
 };
 
 class MeshRenderer : public Renderer {
@@ -77,6 +87,8 @@ class MeshRenderer : public Renderer {
   void setLocalBounds(const Bounds& b);
   // Bounds of a built-in primitive in its own space; false for any other name.
   static bool primitiveBounds(const std::string& primitive, Bounds& out);
+
+  const Mesh* sharedMesh() override { return meshNamed(mesh_); }
 
   static void reflect(TypeBuilder<MeshRenderer>& t);
 
@@ -96,6 +108,11 @@ class SkinnedMeshRenderer : public Renderer {
   // Encloses every bone's world position and the root-transformed local box, so moving a
   // bone moves the bounds.
   [[nodiscard]] Bounds bounds() const override;
+
+  const Mesh* sharedMesh() override { return meshNamed(mesh); }
+  // Per joint of the mesh: the world matrix of its bone times the mesh's inverse bind matrix
+  // (a joint without a bone follows the root bone, or the object without one).
+  void jointMatrices(const Mesh& mesh, std::vector<Mat4>& out) const;
 
   static void reflect(TypeBuilder<SkinnedMeshRenderer>& t);
 };

@@ -16,7 +16,7 @@
 //       { "type": "Camera", "enabled": true, "fields": { "fieldOfView": 50, "clearFlags": "solid" } },
 //       { "type": "SceneManagerCatalogueAR",
 //         "fields": { "World": {"ref": "World"}, "cameraAR": {"ref": "AR Camera:Camera"},
-//                     "matFonte": {"asset": "materials/Fonte"} } }
+//                     "camviewInfo": "cam3D" } }
 //     ],
 //     "children": [ NODE, ... ]
 //   }

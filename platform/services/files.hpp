@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/tasks/task.hpp"
+
 namespace dolvik {
 
+// A file read in progress. A task waits for it with `co_await *request` (tasks/task.hpp).
 class FileRequest {
  public:
   [[nodiscard]] bool done() const { return done_; }
+  [[nodiscard]] WaitAwaiter operator co_await() const { return untilDone(*this); }
   [[nodiscard]] const std::string& error() const { return error_; }  // empty on success
   [[nodiscard]] const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   [[nodiscard]] float progress() const { return progress_; }

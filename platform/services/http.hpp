@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/tasks/task.hpp"
+
 namespace dolvik {
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;
@@ -23,10 +25,11 @@ struct HttpReply {
   [[nodiscard]] bool ok() const { return !transportFailed() && !httpFailed(); }
 };
 
-// A request in flight, for tasks that poll: co_await waitUntil([r] { return r->done(); }).
+// A request in flight. A task waits for it with `co_await *request` (tasks/task.hpp).
 class HttpRequest {
  public:
   [[nodiscard]] bool done() const { return done_; }
+  [[nodiscard]] WaitAwaiter operator co_await() const { return untilDone(*this); }
   [[nodiscard]] const HttpReply& reply() const { return reply_; }
   // Called by the client when the request ends.
   void complete(HttpReply r) {

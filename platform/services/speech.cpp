@@ -106,27 +106,12 @@ std::vector<TranscriptAlternative> parseTranscription(std::string_view json) {
 
 CloudSpeechToText::HandlerId CloudSpeechToText::onTranscription(Component& owner, Handler handler) {
   HandlerId id = nextId_++;
-  handlers_.push_back({id, Ref<Component>(&owner), std::make_shared<Handler>(std::move(handler))});
+  handlers_.add(id, owner, std::move(handler));
   return id;
 }
 
-bool CloudSpeechToText::removeHandler(HandlerId id) {
-  return std::erase_if(handlers_, [id](const Entry& e) { return e.id == id; }) > 0;
-}
+bool CloudSpeechToText::removeHandler(HandlerId id) { return handlers_.remove(id); }
 
-void CloudSpeechToText::deliverTranscription(const std::string& json) {
-  std::erase_if(handlers_, [](const Entry& e) { return !e.owner; });
-  const std::vector<Entry> snapshot = handlers_;
-  for (const Entry& e : snapshot) {
-    Component* owner = e.owner.get();
-    bool registered = std::any_of(handlers_.begin(), handlers_.end(), [&e](const Entry& x) { return x.id == e.id; });
-    if (!owner || !registered) continue;
-    try {
-      (*e.fn)(json);
-    } catch (const std::exception& ex) {
-      owner->engine().diagnose("transcription handler of \"" + owner->object().name() + "\" threw: " + ex.what());
-    }
-  }
-}
+void CloudSpeechToText::deliverTranscription(const std::string& json) { handlers_.call("transcription", false, json); }
 
 }  // namespace dolvik

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/core/object.hpp"
+#include "platform/services/component_callbacks.hpp"
 #include "platform/services/device.hpp"
 
 namespace dolvik {
@@ -104,7 +105,7 @@ std::vector<TranscriptAlternative> parseTranscription(std::string_view json);
 class CloudSpeechToText {
  public:
   using Handler = std::function<void(const std::string& json)>;
-  using HandlerId = std::uint64_t;
+  using HandlerId = ComponentCallbacks<const std::string&>::Id;
 
   virtual ~CloudSpeechToText() = default;
 
@@ -127,12 +128,7 @@ class CloudSpeechToText {
   void deliverTranscription(const std::string& json);
 
  private:
-  struct Entry {
-    HandlerId id = 0;
-    Ref<Component> owner;
-    std::shared_ptr<Handler> fn;
-  };
-  std::vector<Entry> handlers_;
+  ComponentCallbacks<const std::string&> handlers_;
   HandlerId nextId_ = 1;
 };
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/engine/engine.hpp"
+
 namespace dolvik {
 
 // ---------------------------------------------------------------- dataset descriptions

@@ -7,7 +7,7 @@
 // it. Events reach components at the pump of a frame, as every service's do, except the pause
 // events: a paused app runs no frames, so those come at once.
 //
-//   if (auto* sdk = engine().services().find<TrackingSdk>()) {
+//   if (auto* sdk = requiredService<TrackingSdk>(engine())) {
 //     sdk->onEngineStarted(*this, [sdk] { sdk->camera().setFocusMode(FocusMode::Continuous); });
 //   }
 
@@ -22,8 +22,9 @@
 #include <vector>
 
 #include "platform/core/math.hpp"
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/scene/component.hpp"
+#include "platform/services/component_callbacks.hpp"
 
 namespace dolvik {
 
@@ -43,61 +44,6 @@ enum class FocusMode { Normal, Continuous, Triggered };
 template <>
 struct EnumNames<FocusMode> {
   static constexpr std::array<std::string_view, 3> names{"normal", "continuous", "triggered"};
-};
-
-// Callbacks that components hang on a service's events. Each belongs to a component and is
-// dropped once that component is destroyed, so that a service never calls into freed code.
-// What a callback throws is diagnosed on its component's engine; the others still run.
-template <class... A>
-class ComponentCallbacks {
- public:
-  using Id = std::uint64_t;
-  using Fn = std::function<void(A...)>;
-
-  void add(Id id, Component& owner, Fn fn) {
-    entries_.push_back({id, Ref<Component>(&owner), std::make_shared<Fn>(std::move(fn))});
-  }
-  bool remove(Id id) {
-    return std::erase_if(entries_, [id](const Entry& e) { return e.id == id; }) > 0;
-  }
-  [[nodiscard]] bool contains(Id id) const {
-    for (const auto& e : entries_) {
-      if (e.id == id) return true;
-    }
-    return false;
-  }
-  // Live callbacks.
-  [[nodiscard]] std::size_t size() const {
-    std::size_t n = 0;
-    for (const auto& e : entries_) n += e.owner ? 1 : 0;
-    return n;
-  }
-
-  // Calls every callback present when the call began and still registered when its turn
-  // comes; with `once`, each of them is removed after its call.
-  void call(std::string_view what, bool once, A... args) {
-    std::erase_if(entries_, [](const Entry& e) { return !e.owner; });
-    const std::vector<Entry> snapshot = entries_;
-    for (const Entry& e : snapshot) {
-      Component* owner = e.owner.get();
-      if (!owner || !contains(e.id)) continue;
-      if (once) remove(e.id);
-      try {
-        (*e.fn)(args...);
-      } catch (const std::exception& ex) {
-        owner->engine().diagnose(std::string(what) + " callback of \"" + owner->object().name() +
-                                 "\" threw: " + ex.what());
-      }
-    }
-  }
-
- private:
-  struct Entry {
-    Id id = 0;
-    Ref<Component> owner;
-    std::shared_ptr<Fn> fn;  // shared: a call runs from a snapshot that survives removals
-  };
-  std::vector<Entry> entries_;
 };
 
 // ---------------------------------------------------------------- the device camera
@@ -120,6 +66,20 @@ class DeviceCamera {
   // The live camera image; null while the camera is stopped. While video rendering is paused
   // it keeps the last image.
   [[nodiscard]] virtual std::shared_ptr<Texture> image() const = 0;
+};
+
+// Where a device camera's pictures come from when it films something real (a webcam, or a
+// video file standing in for one). Pictures are read on the feed's own thread; latest()
+// hands the newest one over without waiting for it.
+class CameraFeed {
+ public:
+  virtual ~CameraFeed() = default;
+  // Starts delivering; false, with the reason in `error`, when there is no such camera.
+  virtual bool open(std::string& error) = 0;
+  virtual void close() = 0;
+  // Puts the newest picture into `image` (RGB24, rows bottom to top, resized to the picture)
+  // when one came since the last call; false otherwise, leaving `image` as it was.
+  virtual bool latest(Texture& image) = 0;
 };
 
 // ---------------------------------------------------------------- datasets

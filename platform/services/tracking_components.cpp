@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/engine/engine.hpp"
+#include "platform/reflection/traits.hpp"
 #include "platform/render/texture.hpp"
 #include "platform/services/services.hpp"
 
@@ -9,7 +11,7 @@ namespace dolvik {
 
 namespace {
 
-TrackingSdk* sdkOf(const Component& c) { return c.engine().services().find<TrackingSdk>(); }
+TrackingSdk* sdkOf(const Component& c) { return requiredService<TrackingSdk>(c.engine()); }
 
 }  // namespace
 
@@ -60,6 +62,9 @@ std::shared_ptr<Texture> CameraImageBackground::texture() const {
   TrackingSdk* sdk = sdkOf(*this);
   return sdk ? sdk->camera().image() : nullptr;
 }
+
+void CameraImageBackground::onEnable() { engine().graphics().addCameraBackground(*this, *this); }
+void CameraImageBackground::onDisable() { engine().graphics().removeCameraBackground(*this); }
 
 void CameraImageBackground::reflect(TypeBuilder<CameraImageBackground>& t) {
   t.property("texture", &CameraImageBackground::texture).property("showing", &CameraImageBackground::showing);

@@ -16,7 +16,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
+#include "platform/render/graphics.hpp"
 #include "platform/scene/component.hpp"
 #include "platform/services/tracking.hpp"
 
@@ -45,12 +46,17 @@ class ArCameraEngine : public Component {
   bool enabledBefore_ = false;
 };
 
-// Shows the live camera image behind the scene while it is enabled.
-class CameraImageBackground : public Component {
+// Shows the live camera image behind everything the camera on its object draws, while it is
+// enabled.
+class CameraImageBackground : public Component, public CameraBackgroundSource {
  public:
   // The image shown: null while disabled or while the camera is stopped.
   [[nodiscard]] std::shared_ptr<Texture> texture() const;
   [[nodiscard]] bool showing() const { return texture() != nullptr; }
+  [[nodiscard]] std::shared_ptr<Texture> backgroundTexture() const override { return texture(); }
+
+  void onEnable() override;
+  void onDisable() override;
 
   static void reflect(TypeBuilder<CameraImageBackground>& t);
 };

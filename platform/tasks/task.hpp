@@ -22,12 +22,16 @@
 //   Capture only references or raw pointers to the task's locals: GCC 12 may destroy the
 //   temporaries of a co_await expression twice, so an owning capture (a shared_ptr) would
 //   be released once too often.
+// - co_await *request, for a request that completes over frames (an HTTP request, a file
+//   read): in the task phase of the first later frame in which it is done, even when it was
+//   done already. The request stays the caller's to keep (a local shared_ptr does).
 // - co_await someTask: the sub-task starts at once; when it finishes, the caller resumes
 //   immediately, in the same phase.
 // A task belongs to its component: it ends when the component's scene object is destroyed or
 // deactivated (disabling the component alone does not end it). stopTask(name) ends every task
 // of that name; a task that stops itself ends at its next wait.
 
+#include <concepts>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -102,5 +106,17 @@ inline WaitAwaiter waitRealtime(double seconds) { return {WaitKind::Realtime, se
 inline WaitAwaiter nextFrame() { return {WaitKind::NextFrame, 0, {}}; }
 inline WaitAwaiter endOfFrame() { return {WaitKind::EndOfFrame, 0, {}}; }
 inline WaitAwaiter waitUntil(std::function<bool()> pred) { return {WaitKind::Until, 0, std::move(pred)}; }
+
+template <class R>
+concept Completing = requires(const R& r) {
+  { r.done() } -> std::convertible_to<bool>;
+};
+
+// What a request's `operator co_await` returns. The predicate holds a raw pointer to the request
+// and nothing it owns, so that a second destruction of the awaiter (above) frees nothing twice.
+template <Completing R>
+WaitAwaiter untilDone(const R& request) {
+  return waitUntil([r = &request] { return r->done(); });
+}
 
 }  // namespace dolvik

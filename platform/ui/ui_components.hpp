@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/render/texture.hpp"
 #include "platform/scene/component.hpp"
 #include "platform/ui/ui_event.hpp"

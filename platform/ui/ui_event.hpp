@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/core/value.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/reflection/traits.hpp"
 #include "platform/scene/scene_object.hpp"
 

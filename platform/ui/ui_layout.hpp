@@ -20,7 +20,7 @@
 #include <optional>
 
 #include "platform/core/math.hpp"
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/scene/component.hpp"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/account/account_client.hpp"
-#include "platform/services/curl_http.hpp"
+#include "platform/desktop/curl_http.hpp"
 #include "support/test_app.hpp"
 #include "tools/account_server/account_service.hpp"
 #include "tools/account_server/account_store.hpp"

@@ -1,25 +1,38 @@
 // The desktop app's services: the real backends where Linux has them, working together.
 
-#include "platform/services/desktop_services.hpp"
+#include "platform/desktop/desktop_services.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/desktop/curl_ftp.hpp"
+#include "platform/desktop/curl_http.hpp"
+#include "platform/desktop/sqlite_preferences.hpp"
+#include "platform/headless/headless_services.hpp"
 #include "platform/platform_types.hpp"
 #include "platform/render/texture.hpp"
-#include "platform/services/curl_ftp.hpp"
-#include "platform/services/curl_http.hpp"
 #include "platform/services/device.hpp"
 #include "platform/services/dialogs.hpp"
 #include "platform/services/gallery.hpp"
 #include "platform/services/preferences.hpp"
 #include "platform/services/services.hpp"
-#include "platform/services/sqlite_preferences.hpp"
 #include "platform/services/url_opener.hpp"
 #include "support/test_app.hpp"
 
 namespace dolvik {
 namespace {
+
+// As the desktop app puts its services together: the stand-ins for what Linux lacks, then the
+// real backends in the places they have.
+void installDesktopApp(Engine& engine, const DesktopServiceOptions& options) {
+  HeadlessPlatform::Options standIns;
+  standIns.assetsDir = options.assetsDir;
+  standIns.dataDir = options.dataDir;
+  installHeadlessDevice(engine, standIns);
+  installHeadlessTracking(engine, standIns);
+  installHeadlessSpeech(engine, standIns);
+  installDesktopServices(engine, options);
+}
 
 TEST(DesktopServices, RealBackendsAreInstalledAndWorkTogether) {
   test::TempDir home;
@@ -36,7 +49,7 @@ TEST(DesktopServices, RealBackendsAreInstalledAndWorkTogether) {
   TypeRegistry reg;
   registerPlatformTypes(reg);
   Engine engine(reg, EngineConfig{home.path() / "assets", home.path() / "data"});
-  installDesktopServices(engine, {home.path() / "assets", home.path() / "data", pictures, env});
+  installDesktopApp(engine, {home.path() / "assets", home.path() / "data", pictures, env});
   Services& s = engine.services();
 
   auto* settings = s.find<Settings>();
@@ -80,7 +93,7 @@ TEST(DesktopServices, AMalformedSettingsFileStopsWithItsName) {
   registerPlatformTypes(reg);
   Engine engine(reg, {});
   try {
-    installDesktopServices(engine, {home.path() / "assets", home.path() / "data", home.path() / "pictures", env});
+    installDesktopApp(engine, {home.path() / "assets", home.path() / "data", home.path() / "pictures", env});
     ADD_FAILURE() << "a malformed settings file was accepted";
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("settings.json"), std::string::npos) << e.what();

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/services/curl_ftp.hpp"
+#include "platform/desktop/curl_ftp.hpp"
 #include "support/ftp_server.hpp"
 #include "support/test_app.hpp"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/services/curl_http.hpp"
+#include "platform/desktop/curl_http.hpp"
 #include "platform/services/services.hpp"
 
 namespace dolvik {

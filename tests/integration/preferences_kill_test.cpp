@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "integration/pref_writer/pref_writer.hpp"
-#include "platform/services/file_credentials.hpp"
-#include "platform/services/sqlite_preferences.hpp"
+#include "platform/desktop/file_credentials.hpp"
+#include "platform/desktop/sqlite_preferences.hpp"
 #include "support/test_app.hpp"
 
 extern char** environ;

@@ -351,7 +351,7 @@ TEST_P(ThumbnailCountry, HidesTheListOfTheRange) {
   triage->models_US = {buttons["US"]};
   triage->models_Spain = {buttons["Spain"]};
   triage->models_Norvege = {buttons["Norvege"]};
-  TriageButtonCountry::pays(engine()) = c.pays;
+  TriageButtonCountry::setPays(engine(), c.pays);
 
   triage->DeleteModelByCountry();
   for (const auto& [list, button] : buttons) {
@@ -457,7 +457,7 @@ TEST_F(CategoryFilters, ShowGazThenShowAllKeepsTheRangeHidden) {
   triage->allButtonBois = {button["Wood"]};
   triage->models_Norvege = {button["GasInsert"]};
   triage->selection = selection;
-  TriageButtonCountry::pays(engine()) = "Norvege";
+  TriageButtonCountry::setPays(engine(), "Norvege");
 
   triage->ShowGaz();
   EXPECT_EQ(shown(), (std::set<std::string>{"Gas"}));
@@ -477,7 +477,7 @@ TEST_F(CategoryFilters, WithoutARangeEveryThumbnailComesBack) {
   for (ButtonMarked* m : marked) triage->allButton.emplace_back(m);
   triage->allButtonGranules = {button["Pellet"]};
   triage->models_France = {button["Wood"]};
-  TriageButtonCountry::pays(engine()) = "";
+  TriageButtonCountry::setPays(engine(), "");
   triage->ShowGranule();
   EXPECT_EQ(shown(), (std::set<std::string>{"Pellet"}));
   triage->ShowAll();

@@ -9,12 +9,13 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/codecs/image_codec.hpp"
+#include "platform/desktop/desktop_url_opener.hpp"
+#include "platform/desktop/gallery_files.hpp"
 #include "platform/headless/headless_device.hpp"
 #include "platform/headless/headless_platform.hpp"
-#include "platform/media/image_codec.hpp"
+#include "platform/reflection/traits.hpp"
 #include "platform/render/texture.hpp"
-#include "platform/services/desktop_url_opener.hpp"
-#include "platform/services/gallery_files.hpp"
 #include "platform/services/services.hpp"
 #include "support/script_session.hpp"
 #include "support/test_app.hpp"

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "platform/reflection/named_calls.hpp"
 #include "platform/reflection/traits.hpp"
 #include "platform/scene/scene_loader.hpp"
+#include "platform/services/files.hpp"
+#include "platform/services/http.hpp"
+#include "platform/services/services.hpp"
+#include "platform/services/text_lookup.hpp"
 #include "support/test_app.hpp"
 
 namespace dolvik {
@@ -84,6 +89,15 @@ class Waiter : public Component {
       co_await nextFrame();
       note("tick");
     }
+  }
+  // The request is the task's own, as a sign-in's is.
+  Task Request(std::shared_ptr<HttpRequest> request) {
+    co_await *request;
+    note(request->reply().body);
+  }
+  Task Read(std::shared_ptr<FileRequest> request) {
+    co_await *request;
+    note("read " + request->error());
   }
   Task DelayRepeat() {
     co_await wait(0.0);
@@ -229,6 +243,29 @@ TEST_F(EngineTest, WaitsResumeAtTheDocumentedMoments) {
   EXPECT_EQ(ev.back(), "eof@9");
 }
 
+TEST_F(EngineTest, AwaitedRequestsResumeInTheFirstLaterFrameInWhichTheyAreDone) {
+  SceneObject* o = engine->createObject("A");
+  auto* w = o->addComponent<Waiter>();
+  engine->frame(1.0 / 60);  // frame 1
+  auto pending = std::make_shared<HttpRequest>();
+  auto file = std::make_shared<FileRequest>();
+  auto done = std::make_shared<HttpRequest>();
+  done->complete({200, "done", {}});
+  w->startTask("pending", w->Request(pending));
+  w->startTask("file", w->Read(file));
+  w->startTask("done", w->Request(done));
+  test::frames(*engine, 2);               // frames 2 and 3
+  EXPECT_EQ(w->first("done"), "done@2");  // done already, it still takes a frame
+  EXPECT_EQ(w->countOf("later"), 0);
+  pending->complete({200, "later", {}});
+  file->fail("gone");
+  EXPECT_EQ(w->countOf("later"), 0);  // between frames: nothing runs
+  engine->frame(1.0 / 60);
+  EXPECT_EQ(w->first("later"), "later@4");
+  EXPECT_EQ(w->first("read gone"), "read gone@4");
+  EXPECT_FALSE(w->isTaskRunning("pending"));
+}
+
 TEST_F(EngineTest, ZeroSecondWaitStillTakesAFrameAndScaledTimeCanStop) {
   SceneObject* o = engine->createObject("A");
   auto* w = o->addComponent<Waiter>();
@@ -326,6 +363,50 @@ TEST_F(EngineTest, NamedMessagesReachEveryComponentWithThatOperation) {
   o->setActive(false);
   EXPECT_EQ(engine->sendMessage(*o, "Ping"), 0);
   EXPECT_EQ(r->pings, 2);
+}
+
+TEST_F(EngineTest, CallsByNamePassOverWhatTheTypeDoesNotDeclareAndReportWhatFails) {
+  SceneObject* o = engine->createObject("Target");
+  auto* r = o->addComponent<Recorder>();
+  auto* e = o->addComponent<Echo>();
+  EXPECT_TRUE(callNamed(r, "Set", Value(4)));
+  EXPECT_EQ(r->lastValue, 4);
+  EXPECT_FALSE(callNamed(e, "Set", Value(5)));  // Echo has no Set
+  EXPECT_FALSE(callNamed(nullptr, "Ping"));
+  EXPECT_TRUE(engine->diagnostics().lines().empty());
+  // An argument that does not convert: the call was made, its failure is reported.
+  EXPECT_TRUE(callNamed(r, "Set", Value("four")));
+  EXPECT_EQ(r->lastValue, 4);
+  ASSERT_EQ(engine->diagnostics().lines().size(), 1u);
+  EXPECT_EQ(engine->diagnostics().lines()[0].rfind("Recorder.Set: ", 0), 0u) << engine->diagnostics().lines()[0];
+
+  EXPECT_TRUE(writeNamed(r, "pings", Value(3)));
+  const std::optional<Value> pings = readNamed(r, "pings");
+  ASSERT_TRUE(pings.has_value());
+  EXPECT_EQ(pings->asInt(), 3);
+  EXPECT_FALSE(readNamed(e, "pings").has_value());
+  EXPECT_FALSE(writeNamed(e, "pings", Value(3)));
+  EXPECT_FALSE(writeNamed(r, "pings", Value("three")));
+  EXPECT_EQ(r->pings, 3);
+  EXPECT_EQ(engine->diagnostics().lines().size(), 2u);
+
+  // A singleton known only by its type's name; a class-wide field is not an instance's.
+  EXPECT_EQ(namedSingleton(*engine, "Hub"), nullptr);
+  auto* hub = engine->createObject("Hub")->addComponent<Hub>();
+  EXPECT_EQ(namedSingleton(*engine, "Hub"), hub);
+  EXPECT_FALSE(readNamed(hub, "singleton").has_value());
+  EXPECT_EQ(namedSingleton(*engine, "Recorder"), nullptr);  // no singleton field
+  EXPECT_EQ(namedSingleton(*engine, "NoSuchType"), nullptr);
+}
+
+TEST_F(EngineTest, AMissingRequiredServiceIsDiagnosedOnceByNameAndAnOptionalOneIsNot) {
+  EXPECT_EQ(optionalService<TextLookup>(*engine), nullptr);
+  EXPECT_TRUE(engine->diagnostics().lines().empty());
+  EXPECT_EQ(requiredService<HttpClient>(*engine), nullptr);
+  EXPECT_EQ(requiredService<HttpClient>(*engine), nullptr);
+  EXPECT_EQ(requiredService<TextLookup>(*engine), nullptr);
+  EXPECT_EQ(engine->diagnostics().lines(),
+            (std::vector<std::string>{"missing platform service HttpClient", "missing platform service TextLookup"}));
 }
 
 TEST_F(EngineTest, SecondSingletonDestroysItsOwnObject) {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/curl_ftp.hpp"
 #include "platform/headless/headless_ftp.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/reflection/traits.hpp"
-#include "platform/services/curl_ftp.hpp"
 #include "platform/services/services.hpp"
 #include "platform/tasks/task.hpp"
 #include "support/script_session.hpp"

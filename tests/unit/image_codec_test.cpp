@@ -1,4 +1,4 @@
-#include "platform/media/image_codec.hpp"
+#include "platform/codecs/image_codec.hpp"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/core/value.hpp"
 
 namespace dolvik {
 namespace {

@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "app/app_types.hpp"
+#include "app/photo/personnaliser_photo.hpp"
 #include "app/shell/traductions.hpp"
 #include "platform/headless/headless_platform.hpp"
+#include "platform/services/device.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/text_table.hpp"
+#include "platform/ui/ui_components.hpp"
 #include "support/test_app.hpp"
 
 namespace dolvik {
@@ -169,6 +172,44 @@ TEST(Traductions, TheAppsTableHasEveryKeyInEveryLanguage) {
   EXPECT_EQ(keys.size(), 223u + 12u + 17u + 34u);
   for (const auto& key : keys) {
     for (const char* code : {"FR", "EN", "IT", "SP"}) EXPECT_TRUE(table.has(key, code)) << key << " in " << code;
+  }
+}
+
+// A text fetched while a scene starts is in the language of that start even when its component
+// comes before the scene's Traductions, which no scene of the app can be rearranged to show.
+TEST(Traductions, TheSceneStartLanguageHoldsForEveryComponentWhateverTheOrder) {
+  const std::string panel =
+      R"({"name": "Panel", "components": [{"type": "PersonnaliserPhoto", "fields": {"hauteurText": {"ref": "Label"}}}]})";
+  const std::string texts =
+      R"({"name": "Texts", "components": [{"type": "Traductions", "fields": {"voirCatalogue": {"ref": "Title"}}}]})";
+  const std::string shown = R"({"name": "Label", "components": [{"type": "Text"}]},
+                               {"name": "Title", "components": [{"type": "Text"}]})";
+  for (const bool panelFirst : {true, false}) {
+    SCOPED_TRACE(panelFirst ? "the panel first" : "the texts first");
+    test::TempDir assets;
+    assets.write("scenes/build.json", R"({"scenes": ["Scene"]})");
+    assets.write("scenes/Scene.json", R"({"objects": [)" + shown + ", " + (panelFirst ? panel : texts) + ", " +
+                                          (panelFirst ? texts : panel) + "]}");
+    assets.write("texts/t.csv",
+                 "key,FR,EN,IT,SP\nhauteur2,Votre taille,Your height,La tua altezza,Su estatura\n"
+                 "voirCatalogue,Voir le catalogue,View the catalogue,Vedi il catalogo,Ver el catálogo\n");
+    TypeRegistry reg;
+    app::registerAllTypes(reg);
+    HeadlessPlatform::Options options;
+    options.assetsDir = assets.path();
+    options.dataDir = assets.path() / "data";
+    HeadlessPlatform platform(reg, options);
+    Engine& engine = platform.engine();
+    engine.services().find<SystemInfo>()->language = "French";
+    // As left by a language picked by hand in the scene before.
+    engine.services().find<TextLookup>()->setLanguage("IT");
+
+    engine.loadScene("Scene");
+    platform.frame();
+    ASSERT_TRUE(engine.diagnostics().lines().empty()) << engine.diagnostics().lines().front();
+    EXPECT_EQ(engine.services().find<TextLookup>()->language(), "FR");
+    EXPECT_EQ(engine.findAny("Label")->getComponent<Text>()->text, "Votre taille : 175cm");
+    EXPECT_EQ(engine.findAny("Title")->getComponent<Text>()->text, "Voir le catalogue");
   }
 }
 

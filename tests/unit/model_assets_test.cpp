@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/app_types.hpp"
 #include "app/catalogue/info_models.hpp"
+#include "app/catalogue/mirel_variantes.hpp"
 #include "app/catalogue/models.hpp"
 #include "app/staging/control_object.hpp"
 #include "app/staging/scene_manager_catalogue_ar.hpp"
@@ -19,6 +21,7 @@
 #include "platform/physics/collider.hpp"
 #include "platform/reflection/type_info.hpp"
 #include "platform/render/material.hpp"
+#include "platform/render/mesh.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/text_lookup.hpp"
@@ -78,6 +81,11 @@ TEST_F(CommittedModels, EveryRecordsTwoAssetsAreStovesWithAControlObject) {
   const auto body = engine().assets().load<Material>("Materials/Fonte");
   const auto glass = engine().assets().load<Material>("Materials/Vitre");
   ASSERT_TRUE(body && glass);
+  std::set<std::shared_ptr<Material>> fixedParts;
+  for (const char* name : {"Chamotte", "Acier", "Nickel", "Ecran", "Bois"}) {
+    fixedParts.insert(engine().assets().load<Material>(std::string("Materials/") + name));
+  }
+  ASSERT_EQ(fixedParts.count(nullptr), 0u);
   std::size_t records = 0;
   for (Gamme g : kAllGammes) {
     for (const Models& m : info->groupList(g)) {
@@ -102,17 +110,66 @@ TEST_F(CommittedModels, EveryRecordsTwoAssetsAreStovesWithAControlObject) {
         EXPECT_NE(wall->find("murFoyer"), nullptr);
         EXPECT_EQ(control->layerMask, 1 << 9);
 
+        // The Mirel models whose variant buttons the placement screen shows carry the viewer of
+        // their kind, each variant in place of the others; no other model has one.
+        const bool mirel = m.gamme == Gamme::mirel;
+        const bool is740 = mirel && (m.nameShort == "740" || m.nameShort == "740 P");
+        const bool is58 = mirel && m.nameShort == "58-3";
+        auto* v740 = root->getComponentInChildren<Mirel740Variantes>(true);
+        auto* v58 = root->getComponentInChildren<Mirel58Variantes>(true);
+        EXPECT_EQ(v740 != nullptr, is740);
+        EXPECT_EQ(v58 != nullptr, is58);
+        for (const auto* list : {v740 ? &v740->listVariante : nullptr, v58 ? &v58->listVariante : nullptr}) {
+          if (!list) continue;
+          ASSERT_GE(list->size(), 2u);
+          for (std::size_t i = 0; i < list->size(); ++i) {
+            ASSERT_TRUE((*list)[i]);
+            EXPECT_EQ((*list)[i]->activeSelf(), i == 0) << (*list)[i]->name();
+          }
+        }
+
         // Only a model with a fire box takes the flame: not a pellet stove.
         EXPECT_EQ(root->find("Modele/FirePlace") != nullptr, !m.isPeletModel);
 
-        // The body draws with the shared body material, so that a variant recolours all of it.
+        // The body draws with the shared body material, so that a variant recolours all of it;
+        // the other parts keep their own: glass, the fire box's lining, steel, a panel, logs.
         int bodyParts = 0;
         for (MeshRenderer* r : root->find("Modele")->getComponentsInChildren<MeshRenderer>(true)) {
-          const auto mat = r->sharedMaterial();
-          EXPECT_TRUE(mat == body || mat == glass) << r->object().name();
-          bodyParts += mat == body ? 1 : 0;
+          for (const auto& mat : r->sharedMaterials) {
+            EXPECT_TRUE(mat == body || mat == glass || fixedParts.count(mat))
+                << r->object().name() << ": " << mat->name;
+          }
+          bodyParts += r->sharedMaterial() == body ? 1 : 0;
         }
         EXPECT_GE(bodyParts, 2);
+        // Every part's mesh is one the renderer finds, with a material for each of its
+        // submeshes, and the box the template gives it is the mesh's own.
+        for (MeshRenderer* r : root->getComponentsInChildren<MeshRenderer>(true)) {
+          SCOPED_TRACE(r->object().path());
+          Bounds primitive;
+          if (MeshRenderer::primitiveBounds(r->mesh(), primitive)) continue;
+          const auto mesh = engine().assets().load<Mesh>(r->mesh());
+          ASSERT_NE(mesh, nullptr) << r->mesh();
+          const MeshData& geometry = mesh->data();
+          EXPECT_EQ(r->sharedMaterials.size(), geometry.submeshes.size());
+          EXPECT_NEAR(glm::distance(r->localBounds.center, geometry.bounds.center), 0.0f, 1e-3f);
+          EXPECT_NEAR(glm::distance(r->localBounds.size(), geometry.bounds.size()), 0.0f, 1e-3f);
+        }
+        // The fire box shows through the glass: behind it, within its width and height.
+        if (SceneObject* fire = root->find("Modele/FirePlace")) {
+          int panes = 0;
+          for (MeshRenderer* r : root->find("Modele")->getComponentsInChildren<MeshRenderer>(true)) {
+            if (r->sharedMaterial() != glass || !r->object().activeInHierarchy()) continue;
+            ++panes;
+            const Bounds pane = r->bounds();
+            const Vec3 at = fire->position();
+            EXPECT_GT(at.z, pane.center.z) << r->object().path();
+            EXPECT_NEAR(at.x, pane.center.x, pane.extents.x);
+            EXPECT_GE(at.y, pane.min().y - 0.01f);
+            EXPECT_LT(at.y, pane.max().y);
+          }
+          EXPECT_EQ(panes, 1);
+        }
 
         // Placed, it has the record's size: the body's box is the stove's, give or take its
         // flue collar on top and its flue outlet at the back.
@@ -262,7 +319,7 @@ TEST(ControlObjectAlone, WithoutTheViewModeControllerOnlyTheScaleEases) {
   SceneObject* stove = e.createObject("Stove");
   auto* control = stove->addComponent<ControlObject>();
   EXPECT_EQ(control->refPosGyroView.get(), nullptr);
-  EXPECT_TRUE(control->camview.empty());
+  EXPECT_TRUE(control->camview.name().empty());
   stove->setPosition(Vec3(1, 0, 2));
   stove->setLocalScale(Vec3(2));
   control->ChangePositionForGyroView();

@@ -15,6 +15,7 @@
 #include "platform/physics/collider.hpp"
 #include "platform/physics/geometry.hpp"
 #include "platform/platform_types.hpp"
+#include "platform/reflection/traits.hpp"
 #include "platform/reflection/type_info.hpp"
 #include "platform/render/camera.hpp"
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/assets/asset_database.hpp"
+#include "platform/codecs/image_codec.hpp"
+#include "platform/headless/headless_render_backend.hpp"
 #include "platform/input/input.hpp"
 #include "platform/reflection/traits.hpp"
 #include "platform/render/camera.hpp"
@@ -71,6 +73,8 @@ class RenderTest : public ::testing::Test {
       EngineConfig cfg;
       cfg.assetsDir = dir.path();
       engine_ = std::make_unique<Engine>(reg, cfg);
+      registerImageAssetKinds(engine_->assets());
+      engine_->graphics().setBackend(std::make_unique<HeadlessRenderBackend>());
     }
     return *engine_;
   }
@@ -528,7 +532,7 @@ TEST_F(RenderFrame, RecordsCamerasInDrawingOrder) {
   main->depth = -1;
   hidden->object().setActive(false);
   engine().frame(1.0 / 60);
-  auto& headless = dynamic_cast<HeadlessRenderBackend&>(engine().graphics().backend());
+  auto& headless = dynamic_cast<HeadlessRenderBackend&>(*engine().graphics().backend());
   const auto& f = headless.lastFrame();
   ASSERT_EQ(f.cameras.size(), 2u);
   EXPECT_EQ(f.cameras[0], main);
@@ -564,14 +568,16 @@ TEST_F(RenderFrame, ReadPixelsCoversTheAreaOfTheLatestFrame) {
 
 TEST_F(RenderFrame, ListsWhatCamerasCanDraw) {
   auto* on = engine().createObject("Stove")->addComponent<MeshRenderer>();
+  on->setMesh("cube");
   auto* off = engine().createObject("Hidden")->addComponent<MeshRenderer>();
+  off->setMesh("cube");
   off->setEnabled(false);
   auto* light = engine().createObject("Sun")->addComponent<Light>();
   EXPECT_EQ(engine().graphics().renderers(), std::vector<Renderer*>{on});
   EXPECT_EQ(engine().graphics().lights(), std::vector<Light*>{light});
   EXPECT_DOUBLE_EQ(get(*light, "intensity").asNumber(), 1.0);
   engine().frame(1.0 / 60);
-  auto& headless = dynamic_cast<HeadlessRenderBackend&>(engine().graphics().backend());
+  auto& headless = dynamic_cast<HeadlessRenderBackend&>(*engine().graphics().backend());
   EXPECT_EQ(headless.lastFrame().renderers, 1u);
   on->object().destroy();
   engine().frame(1.0 / 60);

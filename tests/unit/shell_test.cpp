@@ -151,6 +151,19 @@ TEST(ShellPreferenceKeys, TypedReadsAndWritesReachTheEnginesStore) {
   EXPECT_EQ(s.service<CredentialStore>().get("password"), std::optional<std::string>("s3cret"));
 }
 
+TEST(ShellPreferenceKeys, WithoutAStoreKeysReadAsAbsentWritesAreDroppedAndTheStoreIsNamed) {
+  TypeRegistry reg;
+  app::registerAllTypes(reg);
+  Engine engine(reg, EngineConfig{});  // no platform services at all
+  app::Prefs p = app::prefs(engine);
+  p.setInt(app::keys::firstUse, 1);
+  p.setString(app::keys::gamme, "Suede");
+  EXPECT_FALSE(p.has(app::keys::firstUse));
+  EXPECT_EQ(p.getInt(app::keys::firstUse), 0);
+  EXPECT_EQ(p.getString(app::keys::gamme), "");
+  EXPECT_EQ(engine.diagnostics().lines(), std::vector<std::string>{"missing platform service PreferenceStore"});
+}
+
 // ---------------------------------------------------------------- what the loaders hand over
 
 TEST(ShellLoaders, EmailComposerGoesToTheContactAddressAlone) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,20 @@ TEST_F(SpeechTest, TranscriptionHandlersGoWithTheirComponent) {
   cloud().queueReply(R"({"results": [{"alternatives": [{"transcript": "only one"}]}]})");
   frame();  // would touch freed memory if the handler had stayed
   EXPECT_EQ(kept->transcripts, std::vector<std::string>{"only one"});
+}
+
+TEST_F(SpeechTest, AHandlerThatThrowsIsDiagnosedAndTheOthersStillHearTheReply) {
+  auto* thrower = engine().createObject("Thrower")->addComponent<TranscriptLog>();
+  cloud().onTranscription(*thrower, [](const std::string&) { throw std::runtime_error("no room"); });
+  auto* kept = engine().createObject("Kept")->addComponent<TranscriptLog>();
+  cloud().startRecording();
+  cloud().stopRecording();
+  cloud().queueReply(R"({"results": [{"alternatives": [{"transcript": "encore"}]}]})");
+  frame();
+  EXPECT_EQ(thrower->transcripts, std::vector<std::string>{"encore"});
+  EXPECT_EQ(kept->transcripts, std::vector<std::string>{"encore"});
+  ASSERT_EQ(engine().diagnostics().lines().size(), 1u);
+  EXPECT_EQ(engine().diagnostics().lines()[0], "transcription callback of \"Thrower\" threw: no room");
 }
 
 // ---------------------------------------------------------------- scripts

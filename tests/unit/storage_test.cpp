@@ -21,14 +21,14 @@
 #include <variant>
 #include <vector>
 
+#include "platform/desktop/desktop_files.hpp"
+#include "platform/desktop/file_credentials.hpp"
+#include "platform/desktop/sqlite_preferences.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/platform_types.hpp"
 #include "platform/reflection/type_info.hpp"
-#include "platform/services/desktop_files.hpp"
-#include "platform/services/file_credentials.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/settings.hpp"
-#include "platform/services/sqlite_preferences.hpp"
 #include "support/script_session.hpp"
 #include "support/test_app.hpp"
 

@@ -10,6 +10,7 @@
 
 #include "platform/headless/headless_platform.hpp"
 #include "platform/headless/headless_tracking.hpp"
+#include "platform/reflection/traits.hpp"
 #include "platform/render/texture.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/tracking_components.hpp"

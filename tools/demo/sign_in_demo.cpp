@@ -8,12 +8,12 @@
 
 #include "app/shell/preference_keys.hpp"
 #include "platform/core/log.hpp"
+#include "platform/desktop/curl_http.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/headless/headless_device.hpp"
 #include "platform/reflection/type_info.hpp"
 #include "platform/scene/component.hpp"
 #include "platform/scene/scene.hpp"
-#include "platform/services/curl_http.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/settings.hpp"
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the marker dataset pair Dolvik.xml and Dolvik.dat (see README.md for the format).
+"""Writes the marker dataset pair Dolvik.xml and Dolvik.dat (see README.md for the format),
+and each target's image as a texture with a material that shows it.
 
-    tools/markers/make_markers.py            write assets/StreamingAssets/Markers/Dolvik.{xml,dat}
-    tools/markers/make_markers.py --out DIR  write them into DIR
+    tools/markers/make_markers.py            write assets/StreamingAssets/Markers/Dolvik.{xml,dat},
+                                             assets/Textures/Markers/<target>.png and
+                                             assets/Materials/Markers/<target>.mat.json
+    tools/markers/make_markers.py --out DIR  write the pair into DIR (the images as always)
     tools/markers/make_markers.py --check    exit 1 when the files in the asset folder differ
                                              from what this script writes
 
@@ -11,6 +14,7 @@ each target's name, so that running it again gives the same bytes.
 """
 
 import argparse
+import json
 import pathlib
 import struct
 import sys
@@ -32,6 +36,11 @@ CELLS = 12  # pattern cells along the longer side, inside the border
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 DEFAULT_OUT = REPO / "assets" / "StreamingAssets" / "Markers"
+TEXTURES = REPO / "assets" / "Textures" / "Markers"
+MATERIALS = REPO / "assets" / "Materials" / "Markers"
+
+sys.path.insert(0, str(REPO / "tools"))
+from png_files import png_bytes  # noqa: E402
 
 
 class XorShift32:
@@ -102,22 +111,33 @@ def dataset_dat():
     return bytes(out)
 
 
+def images():
+    """Each target's image as a grey PNG (rows from the top, as in the dataset) and an unlit
+    material drawing it, by path."""
+    files = {}
+    for name, width_m, height_m in TARGETS:
+        w, h, pixels = draw_target(name, width_m, height_m)
+        files[TEXTURES / f"{name}.png"] = png_bytes(w, h, 1, [pixels[y * w:(y + 1) * w] for y in range(h)])
+        material = {"shader": "Unlit/Texture", "color": "#FFFFFF", "textures": {"_MainTex": f"Textures/Markers/{name}"}}
+        files[MATERIALS / f"{name}.mat.json"] = (json.dumps(material) + "\n").encode("utf-8")
+    return files
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--out", type=pathlib.Path, default=DEFAULT_OUT, help="folder to write into")
     parser.add_argument("--check", action="store_true", help="compare instead of writing")
     args = parser.parse_args()
 
-    files = {"Dolvik.xml": dataset_xml(), "Dolvik.dat": dataset_dat()}
+    files = {args.out / "Dolvik.xml": dataset_xml(), args.out / "Dolvik.dat": dataset_dat(), **images()}
     if args.check:
-        stale = [n for n, data in files.items()
-                 if not (args.out / n).is_file() or (args.out / n).read_bytes() != data]
-        for n in stale:
-            print(f"{args.out / n} is out of date; run {pathlib.Path(__file__).name}", file=sys.stderr)
+        stale = [p for p, data in files.items() if not p.is_file() or p.read_bytes() != data]
+        for p in stale:
+            print(f"{p} is out of date; run {pathlib.Path(__file__).name}", file=sys.stderr)
         return 1 if stale else 0
-    args.out.mkdir(parents=True, exist_ok=True)
-    for n, data in files.items():
-        (args.out / n).write_bytes(data)
+    for p, data in files.items():
+        p.parent.mkdir(parents=True, exist_ok=True)
+        p.write_bytes(data)
     return 0
 
 

@@ -1,11 +1,15 @@
 #!/usr/bin/python3
-"""Writes the stove model templates of the app from the catalogue file:
+"""Writes the stove model templates of the app and their meshes from the catalogue file:
 
     assets/models/<name>.json           the placement template of every record
                                         (its namePrefabInstallToLoad)
     assets/ModelsShowroom/<name>.json   the browser's preview of every record (its
                                         namePrefabToLoad), and "t480", the preview shown
                                         before the browser has read a record
+    assets/meshes/models/<name>.glb     the meshes of a placement template's parts
+    assets/meshes/common.glb            the meshes shared by every model and the scenes: the
+                                        flue pipe, the flame, the floor, the shadow plane, the
+                                        showroom backdrop
     assets/Materials/<name>.mat.json    the shared body material and the other materials
                                         the templates draw with
 
@@ -16,14 +20,18 @@
 Input: assets/catalogue/Catalogue.json (written by tools/catalogue/generate_catalogue.py).
 Each record's body shape comes from its flags and its size from its "DIMENSIONS (HxLxP)"
 line; see tools/models/README.md for the layout of a template. The output depends on
-nothing but the catalogue file and this script, so running it again gives the same bytes.
+nothing but the catalogue file and these scripts, so running it again gives the same bytes.
 """
 
 import argparse
 import json
+import math
 import pathlib
 import re
 import sys
+
+import glb
+import shapes
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 ASSETS = REPO / "assets"
@@ -34,6 +42,9 @@ CATALOGUE = ASSETS / "catalogue" / "Catalogue.json"
 MODELS = ASSETS / "models"
 SHOWROOM = ASSETS / "ModelsShowroom"
 MATERIALS = ASSETS / "Materials"
+MESHES = ASSETS / "meshes"
+MODEL_MESHES = MESHES / "models"
+COMMON = "meshes/common"
 
 GROUP_LISTS = ["catalogueModels", "catalogueModelsMirel", "catalogueModelsOvra", "catalogueModelsKesta"]
 
@@ -51,19 +62,38 @@ PLACED_SCALE = 5
 INNER = 1 / PLACED_SCALE
 
 BODY = "Materials/Fonte"  # the shared body material: a colour variant is copied onto it
+GLASS = "Materials/Vitre"
+FIREBRICK = "Materials/Chamotte"
+STEEL = "Materials/Acier"
+NICKEL = "Materials/Nickel"
+SCREEN = "Materials/Ecran"
+
+
+def standard(colour, metallic, glossiness, **extra):
+    m = {"shader": "Standard", "color": colour, "floats": {"_Metallic": metallic, "_Glossiness": glossiness}}
+    m.update(extra)
+    return m
+
+
 MATERIAL_FILES = {
-    # name: (colour, metallic, glossiness)
-    "Fonte": ("#1E1E1E", 0.6, 0.35),  # starts as the black finish
-    "FonteNoir": ("#1E1E1E", 0.6, 0.35),  # the finish of a model without variants
-    "Vitre": ("#1A120D99", 0.1, 0.95),
-    "Conduit": ("#202020", 0.5, 0.4),
-    "MurFoyer": ("#E8E4DC", 0.0, 0.1),
-    "GrilleFoyer": ("#4A4A4A", 0.7, 0.4),
-    "FlecheFoyer": ("#FFFFFF", 0.0, 0.3),
+    "Fonte": standard("#1E1E1E", 0.6, 0.35),  # starts as the black finish
+    "FonteNoir": standard("#1E1E1E", 0.6, 0.35),  # the finish of a model without variants
+    # The door glass: a faint smoky tint, drawn over the fire box.
+    "Vitre": {"shader": "Transparent/Glass", "color": "#1A120D59", "floats": {"_Metallic": 0.1, "_Glossiness": 0.95}},
+    "Conduit": standard("#202020", 0.5, 0.4),
+    "MurFoyer": standard("#E8E4DC", 0.0, 0.1),
+    "GrilleFoyer": standard("#4A4A4A", 0.7, 0.4),
+    "FlecheFoyer": standard("#FFFFFF", 0.0, 0.3),
+    # The fire box's lining, bricks of a metre's tiling.
+    "Chamotte": standard("#FFFFFF", 0.0, 0.15, textures={"_MainTex": "Textures/Chamotte"}),
+    "Acier": standard("#A8A8A8", 0.9, 0.6),  # handles and hinges
+    "Nickel": standard("#D8D4C8", 1.0, 0.85),  # the bright trim of a variant
+    "Ecran": standard("#08090A", 0.2, 0.9),  # control panels
 }
 
 SAFE_NAME = re.compile(r"[A-Za-z0-9][A-Za-z0-9_-]{0,63}")
 DIMENSIONS = re.compile(r"(\d+(?:\.\d+)?)\s*x\s*(\d+(?:\.\d+)?)\s*x\s*(\d+(?:\.\d+)?)\s*mm")
+FLUE = re.compile(r"(\d+)\s*mm")
 
 # Height x width x depth in metres of a record that gives no dimensions.
 DEFAULT_SIZE = {
@@ -72,6 +102,28 @@ DEFAULT_SIZE = {
     "gas_stove": (0.9, 0.6, 0.42),
     "insert": (0.6, 0.8, 0.45),
     "fireplace": (1.4, 1.3, 0.6),
+}
+DEFAULT_FLUE = {"box_stove": 0.15, "pellet_stove": 0.08, "gas_stove": 0.1, "insert": 0.15, "fireplace": 0.18}
+
+# The Mirel models whose variants the placement screen steps through (the resolver shows the
+# buttons of these viewers for these names): the viewer type and the variants, each a base, a
+# door and the door's trim.
+VARIANT_VIEWERS = {
+    "740": "Mirel740Variantes",
+    "740 P": "Mirel740Variantes",
+    "58-3": "Mirel58Variantes",
+}
+VARIANTS = {
+    "Mirel740Variantes": [
+        ("VariantePieds", "legs", "glass", BODY),
+        ("VarianteColonne", "pedestal", "bars", BODY),
+        ("VarianteNickel", "legs", "glass", NICKEL),
+    ],
+    "Mirel58Variantes": [
+        ("VariantePorteVitree", "legs", "glass", BODY),
+        ("VariantePortePleine", "legs", "solid", BODY),
+        ("VariantePlinthe", "plinth", "glass", BODY),
+    ],
 }
 
 
@@ -97,11 +149,15 @@ def shape_of(rec):
     return "box_stove", True
 
 
-def dimensions_text(rec):
+def line_of(rec, key):
     for line in rec.get("descriptionLines", []):
-        if line and line[0] == "DIMENSIONS (HxLxP)" and len(line) > 1:
+        if line and line[0] == key and len(line) > 1:
             return line[1]
-    return rec.get("description", "")
+    return ""
+
+
+def dimensions_text(rec):
+    return line_of(rec, "DIMENSIONS (HxLxP)") or rec.get("description", "")
 
 
 def size_of(rec, shape, where):
@@ -114,6 +170,14 @@ def size_of(rec, shape, where):
         if not 0.1 <= v <= 3.0:
             raise CatalogueError(f"{where}: {what} {v * 1000:g} mm is not a stove's")
     return h, w, d
+
+
+def flue_of(rec, shape):
+    """The flue collar's diameter in metres, from the record's "SORTIE CONDUIT" line."""
+    m = FLUE.search(line_of(rec, "SORTIE CONDUIT"))
+    if not m or not 50 <= int(m.group(1)) <= 300:
+        return DEFAULT_FLUE[shape]
+    return int(m.group(1)) / 1000
 
 
 def asset_name(rec, key, where):
@@ -136,7 +200,7 @@ def read_catalogue():
             raise CatalogueError(f"{CATALOGUE.relative_to(REPO)}: no list {key}")
         for i, rec in enumerate(group):
             where = f"{key}[{i}] ({rec.get('nameShort', '?')})"
-            records.append((where, rec))
+            records.append((where, rec, key))
     return records
 
 
@@ -172,104 +236,338 @@ def node(name, position=None, scale=None, rotation=None, layer=None, active=None
     return n
 
 
-def box(name, center, size, material=BODY, layer=LAYER_PRODUCT, **extra):
-    """A cube of that size; the renderer's box follows the node's scale."""
-    mr = {"type": "MeshRenderer", "fields": {"mesh": "cube", "sharedMaterials": [{"asset": material}]}}
-    return node(name, position=center, scale=size, layer=layer, components=[mr], **extra)
-
-
-def glass(name, center, width, height, layer=LAYER_PRODUCT):
-    """A door glass facing the front (-z)."""
-    mr = {"type": "MeshRenderer", "fields": {"mesh": "quad", "sharedMaterials": [{"asset": "Materials/Vitre"}]}}
-    return node(name, position=center, scale=(width, height, 1), layer=layer, components=[mr])
-
-
 def ref(path):
     return {"ref": path}
 
 
+def renderer(mesh_path, mesh, materials):
+    """A mesh renderer of a mesh asset, with the mesh's box as its local bounds (the renderer
+    does not read the file to know it)."""
+    center, size = mesh.bounds()
+    return {"type": "MeshRenderer",
+            "fields": {"mesh": mesh_path, "sharedMaterials": [{"asset": m} for m in materials],
+                       "localBounds": {"center": vec(*center), "size": vec(*size)}}}
+
+
+class MeshFile:
+    """The meshes of one .glb file and the nodes that draw them."""
+
+    def __init__(self, asset):
+        self.asset = asset  # "meshes/models/<name>"
+        self.meshes = []
+
+    def mesh(self, name, slots=1):
+        if any(m.name == name for m in self.meshes):
+            raise ValueError(f"{self.asset}: two meshes named {name}")
+        m = glb.Mesh(name, slots)
+        self.meshes.append(m)
+        return m
+
+    def part(self, name, mesh, materials, position=None, layer=LAYER_PRODUCT, **extra):
+        """A node drawing `mesh` (built around the node's origin) with one material a slot."""
+        comp = renderer(f"{self.asset}#{mesh.name}", mesh, materials)
+        return node(name, position=position, layer=layer, components=[comp], **extra)
+
+    def data(self):
+        return glb.write_glb(self.meshes, generator="tools/models/generate_models.py")
+
+
+# Parts of a fixed size that every model may use, in meshes/common.glb: made on first use,
+# in the order first used.
+SHARED = {}
+
+
+def shared(name, build):
+    """The shared mesh of that name, built by `build(primitive)` the first time."""
+    if name not in SHARED:
+        SHARED[name] = glb.Mesh(name)
+        build(SHARED[name].slot(0))
+    return SHARED[name]
+
+
+def shared_part(name, mesh_name, build, materials, position=None, layer=LAYER_PRODUCT, **extra):
+    mesh = COMMON_MESHES.get(mesh_name) or shared(mesh_name, build)
+    return node(name, position=position, layer=layer, components=[renderer(f"{COMMON}#{mesh_name}", mesh, materials)],
+                **extra)
+
+
 # ---------------------------------------------------------------------------------------------
 # Bodies: metres, origin on the floor under the middle of the footprint, the front towards -z.
+# Each part is one node drawing one mesh of the model's file, built around the node's origin;
+# the body and the fire box are one mesh with two slots (the body's material, the lining).
+
+DOOR = 0.025  # door frame thickness
+ROUND = 0.025  # the body's rounded edges
 
 
-def door(h_bottom, h_top, w, d):
-    """The door frame and its glass on the front face, between two heights."""
-    height = h_top - h_bottom
-    mid = (h_bottom + h_top) / 2
-    return [
-        box("Porte", (0, mid, -d / 2 - 0.01), (w * 0.82, height, 0.02)),
-        glass("Vitre", (0, mid, -d / 2 - 0.021), w * 0.66, height * 0.76),
-    ]
+class Style:
+    """What a record's shape leaves open: the base, the flue collar, the door."""
+
+    def __init__(self, base=None, collar="round", door="glass", trim=BODY, flue=0.15, wide_glass=False):
+        self.base, self.collar, self.door, self.trim, self.flue, self.wide_glass = (
+            base, collar, door, trim, flue, wide_glass)
 
 
-def box_stove(h, w, d):
-    """A wood stove on a plinth; a tall one keeps its logs in a niche under the fire box."""
+def body(f, name, y0, y1, w, d, holes, radius=ROUND, z=0.0):
+    """The body between two heights, with fire boxes (x0, x1, y_bottom, y_top, depth) behind
+    holes in its front."""
+    m = f.mesh(name, 2)
+    cy = (y0 + y1) / 2
+    cuts = [(x0, x1, ya - cy, yb - cy, depth, False) for x0, x1, ya, yb, depth in holes]
+    shapes.rounded_box(m.slot(0), (0, 0, 0), (w, y1 - y0, d), radius, 2, openings=cuts, cavity=m.slot(1))
+    return f.part(name, m, [BODY, FIREBRICK], position=(0, cy, z))
+
+
+def plate(f, name, center, size, radius=0.012, material=BODY):
+    m = f.mesh(name)
+    shapes.rounded_box(m.slot(0), (0, 0, 0), size, radius, 1)
+    return f.part(name, m, [material], position=center)
+
+
+def base(f, name, kind, w, d, height, square=False):
+    """What the body stands on: a plinth, four legs, a pedestal or small feet."""
+    if kind in ("legs", "feet"):
+        inset = 0.06 if kind == "legs" else 0.05
+        if kind == "feet":
+            mesh, build = "PiedPetit", lambda p: shapes.frustum(p, (0, 0, 0), 0.013, 0.018, height, segments=10)
+        elif square:
+            mesh, build = "PiedCarre", lambda p: shapes.tapered_block(p, (-0.015, 0.015, -0.015, 0.015),
+                                                                     (-0.022, 0.022, -0.022, 0.022), 0.0, height)
+        else:
+            mesh, build = "Pied", lambda p: shapes.frustum(p, (0, 0, 0), 0.015, 0.022, height, segments=10)
+        legs = []
+        for i, (sx, sz) in enumerate(((-1, -1), (1, -1), (1, 1), (-1, 1))):
+            legs.append(shared_part(f"Pied{i + 1:02d}", mesh + f"{round(height * 1000):03d}", build, [BODY],
+                                    position=(sx * (w / 2 - inset), 0, sz * (d / 2 - inset))))
+        return node(name, layer=LAYER_PRODUCT, children=legs)
+    m = f.mesh(name)
+    p = m.slot(0)
+    if kind == "plinth":
+        shapes.rounded_box(p, (0, height / 2, 0), (w * 0.9, height, d * 0.9), 0.01, 1)
+    else:  # a pedestal: a foot plate and a column
+        r = min(w, d)
+        shapes.frustum(p, (0, 0, 0), r * 0.38, r * 0.36, 0.02)
+        shapes.frustum(p, (0, 0.02, 0), r * 0.2, r * 0.26, height - 0.02)
+    return f.part(name, m, [BODY])
+
+
+def collar(name, at, style, axis=(0, 1, 0)):
+    """The flue collar: a round or square pipe end, or a gas stove's concentric one; shared by
+    every model of that kind and size."""
+    mm = round(style.flue * 1000)
+    r = style.flue / 2
+    if style.collar == "square":
+        mesh = f"BuseCarree{mm:03d}"
+
+        def build(p):
+            shapes.square_tube(p, (0, 0, 0), style.flue + 0.012, style.flue - 0.004, 0.08)
+    elif style.collar == "concentric":
+        mesh = "BuseConcentrique"
+
+        def build(p):
+            shapes.tube(p, (0, 0, 0), 0.1, 0.094, 0.08, segments=20)
+            shapes.tube(p, (0, 0, 0), 0.066, 0.06, 0.1, segments=20)
+    elif axis[1]:
+        mesh = f"BuseRonde{mm:03d}"
+
+        def build(p):
+            shapes.tube(p, (0, 0, 0), r + 0.004, r, 0.08, segments=20)
+    else:
+        mesh = f"BuseArriere{mm:03d}"
+
+        def build(p):
+            shapes.tube(p, (0, 0, 0), r + 0.004, r, 0.04, axis, segments=20)
+    return shared_part(name, mesh, build, [BODY], position=at)
+
+
+def handle_mesh(p):
+    """A door handle: a bar on two standoffs, standing out of the door towards -z."""
+    shapes.rod(p, (0, -0.07, -0.02), 0.008, 0.14, segments=8)
+    for y in (-0.05, 0.05):
+        shapes.rod(p, (0, y, 0), 0.005, 0.02, (0, 0, -1), segments=6)
+
+
+def door(f, names, y_bottom, y_top, width, front, style):
+    """The door on the front face (at z = front) between two heights: its frame, drilled for
+    the glass, with the handle on the right; and the glass in the frame. Returns the nodes and
+    the glass's (width, height)."""
+    door_name, glass_name, mesh_suffix = names
+    height = y_top - y_bottom
+    mid = (y_bottom + y_top) / 2
+    door_w = width * 0.82
+    gw, gh = width * (0.72 if style.wide_glass else 0.66), height * (0.8 if style.wide_glass else 0.76)
+    if style.door == "solid":  # a cast door with a small window high up
+        hole = (gw * 0.5, gh * 0.4, gh * 0.22)
+    else:
+        hole = (gw, gh, 0.0)
+    hw, hh, hy = hole
+    m = f.mesh("Porte" + mesh_suffix)
+    frame = m.slot(0)
+    shapes.rounded_box(frame, (0, 0, 0), (door_w, height, DOOR), 0.008, 1,
+                       openings=[(-hw / 2, hw / 2, hy - hh / 2, hy + hh / 2, DOOR, True)])
+    if style.door == "bars":  # glazing bars across the glass
+        for x in (-hw / 6, hw / 6):
+            shapes.rod(frame, (x, hy - hh / 2, 0), 0.006, hh, segments=6)
+        shapes.rod(frame, (-hw / 2, hy, 0), 0.006, hw, (1, 0, 0), segments=6)
+    # The handle on the right as the user faces the stove.
+    handle = shared_part("Poignee", "Poignee", handle_mesh, [STEEL if style.trim == BODY else style.trim],
+                         position=(door_w / 2 - 0.035, 0, -DOOR / 2))
+    g = f.mesh("Vitre" + mesh_suffix)
+    shapes.quad(g.slot(0), (0, hy, 0), hw, hh)
+    z = front - DOOR / 2
+    porte = f.part(door_name, m, [style.trim], position=(0, mid, z), children=[handle])
+    return [porte, f.part(glass_name, g, [GLASS], position=(0, mid, z))], (gw, gh)
+
+
+def log_mesh(p):
+    """One log, 30 cm long along z, round its middle."""
+    shapes.rod(p, (0, 0, -0.15), 0.04, 0.3, (0, 0, 1), segments=7)
+
+
+def logs(name, y0, y1, w, z):
+    """Logs stacked in the log store under the fire box, rows of them offset by half a log."""
+    r = 0.04
+    rows = max(1, min(3, int((y1 - y0 - 0.01) // (1.8 * r))))
+    stack = []
+    for row in range(rows):
+        count = max(1, int((w * 0.66 - (r if row % 2 else 0)) // (2 * r)))
+        for i in range(count):
+            x = (i - (count - 1) / 2) * 2 * r
+            stack.append(shared_part(f"Buche{len(stack) + 1:02d}", "Buche", log_mesh, ["Materials/Bois"],
+                                     position=(x, y0 + r + 1.75 * r * row, z)))
+    return node(name, layer=LAYER_PRODUCT, children=stack)
+
+
+def box_stove(f, h, w, d, style, variants=None):
+    """A wood stove on legs, a plinth or a pedestal; a tall one keeps its logs in a niche under
+    the fire box. With variants, base and door are the variants' own, shown one at a time."""
     tall = h >= 1.1
-    fire_bottom = h - 0.62 if tall else 0.16
+    kind = style.base or ("plinth" if tall else "legs")
+    base_h = 0.12 if variants or kind != "plinth" else 0.06
+    fire_bottom = h - 0.62 if tall else base_h + 0.1
     fire_top = h - 0.1
-    parts = [
-        box("Socle", (0, 0.03, 0), (w * 0.9, 0.06, d * 0.9)),
-        box("Corps", (0, (0.06 + h - 0.03) / 2, 0), (w, h - 0.09, d)),
-        box("Dessus", (0, h - 0.015, 0), (w + 0.02, 0.03, d + 0.02)),
-        box("Buse", (0, h + 0.04, d * 0.15), (0.16, 0.08, 0.16)),
-        *door(fire_bottom, fire_top, w, d),
-    ]
+    mid = (fire_bottom + fire_top) / 2
+    depth = d * 0.6
+    gw, gh = w * (0.72 if style.wide_glass else 0.66), (fire_top - fire_bottom) * (0.8 if style.wide_glass else 0.76)
+    holes = [(-gw / 2, gw / 2, mid - gh / 2, mid + gh / 2, depth)]
+    niche = None
     if tall:
-        parts.append(box("Bucher", (0, (0.1 + fire_bottom - 0.06) / 2, -d / 2 + 0.005), (w * 0.8, fire_bottom - 0.16, 0.02)))
-    return parts, (0, (fire_bottom + fire_top) / 2, 0), (fire_bottom, w * 0.82, fire_top - fire_bottom)
+        niche = (base_h + 0.06, fire_bottom - 0.08)
+        holes.append((-w * 0.36, w * 0.36, niche[0], niche[1], d * 0.7))
+    corps = body(f, "Corps", base_h, h - 0.03, w, d, holes)
+    dessus = plate(f, "Dessus", (0, h - 0.015, 0), (w + 0.02, 0.03, d + 0.02))
+    buse = collar("Buse", (0, h, d * 0.15), style)
+    if variants:
+        groups = []
+        for i, (vname, vbase, vdoor, vtrim) in enumerate(variants):
+            vstyle = Style(vbase, style.collar, vdoor, vtrim, style.flue, style.wide_glass)
+            suffix = vname[len("Variante"):]
+            door_nodes, _ = door(f, ("Porte", "Vitre", suffix), fire_bottom, fire_top, w, -d / 2, vstyle)
+            socle = base(f, "Socle" + suffix, vbase, w, d, base_h)
+            socle["name"] = "Socle"
+            # The first variant shows; the viewer shows the others in its place.
+            groups.append(node(vname, layer=LAYER_PRODUCT, active=None if i == 0 else False,
+                               children=[socle, *door_nodes]))
+        parts = [corps, dessus, buse, node("Variantes", layer=LAYER_PRODUCT, children=groups)]
+    else:
+        door_nodes, _ = door(f, ("Porte", "Vitre", ""), fire_bottom, fire_top, w, -d / 2, style)
+        parts = [base(f, "Socle", kind, w, d, base_h, square=style.collar == "square"), corps, dessus, buse,
+                 *door_nodes]
+    if niche:
+        parts.append(logs("Bucher", niche[0], niche[1], w, -d / 2 + d * 0.35))
+    fire = (0, mid - gh / 2, -d / 2 + depth / 2)
+    return parts, fire, (fire_bottom, w * 0.82, fire_top - fire_bottom)
 
 
-def pellet_stove(h, w, d):
-    """A tall pellet stove: hopper under the lid, a small window, the flue at the back."""
+def pellet_stove(f, h, w, d, style):
+    """A tall pellet stove: the hopper under its lid on top, a control panel, a small window,
+    the flue at the back, small feet."""
+    feet, hopper, lid = 0.02, 0.03, 0.025
+    top = h - hopper - lid
     window_bottom, window_top = h * 0.42, h * 0.72
-    parts = [
-        box("Corps", (0, h / 2, 0), (w, h - 0.02, d)),
-        box("Couvercle", (0, h - 0.005, d * 0.15), (w * 0.7, 0.02, d * 0.5)),
-        box("Panneau", (w * 0.25, h - 0.06, -d / 2 - 0.005), (w * 0.3, 0.05, 0.01)),
-        box("Buse", (0, 0.3, d / 2 + 0.04), (0.08, 0.08, 0.08)),
-        *door(window_bottom, window_top, w * 0.8, d),
-    ]
+    mid = (window_bottom + window_top) / 2
+    gw, gh = w * 0.8 * 0.66, (window_top - window_bottom) * 0.76
+    corps = body(f, "Corps", feet, top, w, d, [(-gw / 2, gw / 2, mid - gh / 2, mid + gh / 2, d * 0.4)])
+    tremie = plate(f, "Tremie", (0, top + hopper / 2, d * 0.1), (w * 0.8, hopper, d * 0.64), 0.008)
+    m = f.mesh("Couvercle", 2)
+    shapes.rounded_box(m.slot(0), (0, 0, 0), (w * 0.82, lid, d * 0.66), 0.01, 1)
+    shapes.rod(m.slot(1), (-w * 0.3, 0, d * 0.33), 0.007, w * 0.6, (1, 0, 0), segments=8)  # the hinge
+    couvercle = f.part("Couvercle", m, [BODY, STEEL], position=(0, h - lid / 2, d * 0.1))
+    panneau = plate(f, "Panneau", (w * 0.25, top - 0.06, -d / 2 - 0.005), (w * 0.3, 0.05, 0.01), 0.003, SCREEN)
+    buse = collar("Buse", (0, 0.3, d / 2), style, axis=(0, 0, 1))
+    door_nodes, _ = door(f, ("Porte", "Vitre", ""), window_bottom, window_top, w * 0.8, -d / 2, style)
+    parts = [base(f, "Socle", "feet", w, d, feet), corps, tremie, couvercle, panneau, buse, *door_nodes]
     return parts, None, (window_bottom, w * 0.66, window_top - window_bottom)
 
 
-def gas_stove(h, w, d):
+def gas_stove(f, h, w, d, style):
     """A gas stove: a wide glass and a concentric flue on top."""
+    plinth = 0.08
     fire_bottom, fire_top = 0.14, h - 0.12
+    mid = (fire_bottom + fire_top) / 2
+    gw, gh = w * 1.1 * 0.66, (fire_top - fire_bottom) * 0.76
+    depth = d * 0.55
+    corps = body(f, "Corps", plinth, h - 0.03, w, d, [(-gw / 2, gw / 2, mid - gh / 2, mid + gh / 2, depth)])
+    door_nodes, _ = door(f, ("Porte", "Vitre", ""), fire_bottom, fire_top, w * 1.1, -d / 2, style)
+    style.collar = "concentric"
     parts = [
-        box("Socle", (0, 0.04, 0), (w * 0.94, 0.08, d * 0.94)),
-        box("Corps", (0, (0.08 + h - 0.03) / 2, 0), (w, h - 0.11, d)),
-        box("Dessus", (0, h - 0.015, 0), (w + 0.01, 0.03, d + 0.01)),
-        box("Buse", (0, h + 0.05, 0), (0.15, 0.1, 0.15)),
-        *door(fire_bottom, fire_top, w * 1.1, d),
+        base(f, "Socle", "plinth", w * 1.04, d * 1.04, plinth),
+        corps,
+        plate(f, "Dessus", (0, h - 0.015, 0), (w + 0.01, 0.03, d + 0.01)),
+        collar("Buse", (0, h, 0), style),
+        *door_nodes,
     ]
-    return parts, (0, fire_bottom + 0.1, 0), (fire_bottom, w * 0.9, fire_top - fire_bottom)
+    return parts, (0, mid - gh / 2, -d / 2 + depth / 2), (fire_bottom, w * 0.9, fire_top - fire_bottom)
 
 
-def insert_body(h, w, d, y0):
-    """An insert at its installation height: the casing behind its front frame."""
-    parts = [
-        box("Caisson", (0, y0 + h / 2, 0.02), (w * 0.92, h * 0.94, d - 0.04)),
-        box("Facade", (0, y0 + h / 2, -d / 2 + 0.015), (w, h, 0.03)),
-        glass("Vitre", (0, y0 + h / 2, -d / 2 - 0.001), w * 0.8, h * 0.7),
-    ]
-    return parts, (0, y0 + h * 0.4, 0), (y0, w, h)
+def insert_body(f, h, w, d, y0):
+    """An insert at its installation height: the casing and its fire box behind the front
+    frame, drilled for the glass."""
+    mid = y0 + h / 2
+    gw, gh = w * 0.8, h * 0.7
+    casing_d = d - 0.04
+    depth = casing_d * 0.7
+    caisson = body(f, "Caisson", y0 + h * 0.03, y0 + h * 0.97, w * 0.92, casing_d,
+                   [(-gw / 2, gw / 2, mid - gh / 2, mid + gh / 2, depth)], radius=0.01, z=0.02)
+    m = f.mesh("Facade")
+    shapes.rounded_box(m.slot(0), (0, 0, 0), (w, h, 0.04), 0.01, 1,
+                       openings=[(-gw / 2, gw / 2, -gh / 2, gh / 2, 0.04, True)])
+    facade = f.part("Facade", m, [BODY], position=(0, mid, -d / 2 + 0.02))
+    g = f.mesh("Vitre")
+    shapes.quad(g.slot(0), (0, 0, 0), gw, gh)
+    vitre = f.part("Vitre", g, [GLASS], position=(0, mid, -d / 2 + 0.02))
+    casing_front = 0.02 - casing_d / 2
+    return [caisson, facade, vitre], (0, mid - gh / 2, casing_front + depth / 2), (y0, w, h)
 
 
-def fireplace_body(h, w, d):
-    """A fireplace: hearth, fire box with its glass, lintel and hood up to its full height."""
+def fireplace_body(f, h, w, d):
+    """A fireplace: hearth, fire box with its glass, lintel and a hood narrowing up to its full
+    height."""
     hearth = 0.3
     box_top = hearth + min(0.6, h * 0.42)
+    box_h = box_top - hearth
+    mid = (hearth + box_top) / 2
+    gw, gh = w * 0.74, box_h * 0.9
+    box_d = d * 0.8
+    depth = box_d * 0.7
+    foyer = body(f, "Foyer", hearth, box_top, w * 0.78, box_d, [(-gw / 2, gw / 2, mid - gh / 2, mid + gh / 2, depth)],
+                 radius=0.01, z=0.05)
+    front = 0.05 - box_d / 2
+    g = f.mesh("Vitre")
+    shapes.quad(g.slot(0), (0, 0, 0), gw, gh)
+    m = f.mesh("Hotte")
+    shapes.tapered_block(m.slot(0), (-w * 0.4, w * 0.4, 0.05 - d * 0.35, 0.05 + d * 0.35),
+                         (-w * 0.28, w * 0.28, 0.05 - d * 0.25, 0.05 + d * 0.35), box_top + 0.1, h)
     parts = [
-        box("Sole", (0, hearth / 2, 0), (w, hearth, d)),
-        box("Foyer", (0, (hearth + box_top) / 2, 0.05), (w * 0.78, box_top - hearth, d * 0.8)),
-        glass("Vitre", (0, (hearth + box_top) / 2, -d * 0.35 - 0.001), w * 0.74, (box_top - hearth) * 0.9),
-        box("Linteau", (0, box_top + 0.05, 0), (w, 0.1, d)),
-        box("Hotte", (0, (box_top + 0.1 + h) / 2, 0.05), (w * 0.8, h - box_top - 0.1, d * 0.7)),
+        plate(f, "Sole", (0, hearth / 2, 0), (w, hearth, d), 0.02),
+        foyer,
+        f.part("Vitre", g, [GLASS], position=(0, mid, front - 0.003)),
+        plate(f, "Linteau", (0, box_top + 0.05, 0), (w, 0.1, d), 0.015),
+        f.part("Hotte", m, [BODY]),
     ]
-    return parts, (0, hearth + (box_top - hearth) * 0.35, 0.05), (hearth, w * 0.78, box_top - hearth)
+    return parts, (0, mid - gh / 2, front + depth / 2), (hearth, w * 0.78, box_h)
 
 
-# ---------------------------------------------------------------------------------------------
 # The surround ("WallFoyer"): in its own metres, x along the wall, y up, +z from the wall
 # towards the room. The node is turned half a turn so that +z is the model's front (-z).
 
@@ -306,15 +604,16 @@ def pivot(name, position=None, children=None):
     return node(name, position=position, rotation=(0, 90, 0), layer=LAYER_SURROUND, children=children)
 
 
-def frame(name, opening, z):
-    """The insert's frame round the opening: four bars of the body's material."""
+def frame(f, name, opening, z):
+    """The insert's frame round the opening, of the body's material: a flat frame whose hole
+    is the opening."""
     bottom, width, height = opening
     bar = 0.04
+    m = f.mesh("Cadre")
+    shapes.rounded_box(m.slot(0), (0, 0, 0), (width + 2 * bar, height + 2 * bar, 0.02), 0.006, 1,
+                       openings=[(-width / 2, width / 2, -height / 2, height / 2, 0.02, True)])
     return node(name, position=(0, bottom, z), layer=LAYER_SURROUND, children=[
-        box("CadreBas", (0, -bar / 2, 0), (width + 2 * bar, bar, 0.02), layer=LAYER_SURROUND),
-        box("CadreHaut", (0, height + bar / 2, 0), (width + 2 * bar, bar, 0.02), layer=LAYER_SURROUND),
-        box("CadreGauche", (width / 2 + bar / 2, height / 2, 0), (bar, height, 0.02), layer=LAYER_SURROUND),
-        box("CadreDroit", (-width / 2 - bar / 2, height / 2, 0), (bar, height, 0.02), layer=LAYER_SURROUND),
+        f.part("Cadre", m, [BODY], position=(0, height / 2, 0), layer=LAYER_SURROUND),
     ])
 
 
@@ -339,7 +638,7 @@ def bench(frame_name, side, handles, groups, grille_pivot, half):
     return n, bones, (far / 2, -BENCH_WIDTH / 2, BENCH_HEIGHT / 2)
 
 
-def surround(built_in, h, w, d, top, opening, z_wall):
+def surround(f, built_in, h, w, d, top, opening, z_wall):
     """The façade (length L, height H, depth P from the wall) round the stove's opening, its two
     benches, the insert's frame and the flue. A built-in stove (insert, fireplace) sits inside
     the façade; a free-standing one stands in front of a thin cladding."""
@@ -384,14 +683,15 @@ def surround(built_in, h, w, d, top, opening, z_wall):
 
     # The flue rises from the top of the stove to the top of the façade.
     if built_in:
-        insert3d = frame("insert3D", opening, depth + 0.01)
+        insert3d = frame(f, "insert3D", opening, depth + 0.01)
         flue_at = (0, top, depth / 2)
     else:
         insert3d = node("insert3D", position=(0, 0, stove_z), layer=LAYER_SURROUND)
         flue_at = (0, top + 0.08, stove_z - d * 0.15)
     pipe = max(height - flue_at[1], 0.3)
     flue = node("groupeRaccord", position=flue_at, layer=LAYER_SURROUND, children=[
-        box("Conduit", (0, pipe / 2, 0), (0.15, pipe, 0.15), material="Materials/Conduit", layer=LAYER_SURROUND),
+        node("Conduit", position=(0, pipe / 2, 0), scale=(0.15, pipe, 0.15), layer=LAYER_SURROUND,
+             components=[renderer(f"{COMMON}#Conduit", COMMON_MESHES["Conduit"], ["Materials/Conduit"])]),
         node("pointRaccordBackParent", position=(0, pipe / 2, -flue_at[2]), layer=LAYER_SURROUND,
              children=[node("pointRaccordBack", layer=LAYER_SURROUND)]),
         node("pointRaccordDownParent01", layer=LAYER_SURROUND,
@@ -418,28 +718,101 @@ def surround(built_in, h, w, d, top, opening, z_wall):
 # Templates
 
 
-def placement(name, rec, where):
+# ---------------------------------------------------------------------------------------------
+# Shared meshes (meshes/common.glb): the flue pipe, the flame, and what the scenes stand the
+# models on.
+
+
+def common_meshes():
+    meshes = {}
+
+    def mesh(name):
+        meshes[name] = glb.Mesh(name)
+        return meshes[name].slot(0)
+
+    # A flue pipe one metre long and one wide, round the node's origin: nodes scale it.
+    shapes.tube(mesh("Conduit"), (0, -0.5, 0), 0.5, 0.47, 1.0, segments=20)
+    # The flame: three upright quads crossing at 60 degrees, both faces each, a metre square
+    # round the origin, so that it shows from every side of the fire box.
+    p = mesh("Flamme")
+    for k in range(3):
+        a = math.pi * k / 3
+        ux, uz = math.cos(a) * 0.5, math.sin(a) * 0.5
+        n = (math.sin(a), 0.0, -math.cos(a))
+        pts = [(-ux, -0.5, -uz), (ux, -0.5, uz), (ux, 0.5, uz), (-ux, 0.5, -uz)]
+        uv = [(0, 0), (1, 0), (1, 1), (0, 1)]
+        p.face(pts, n, uv)
+        p.face(pts, (-n[0], 0.0, -n[2]), uv)
+    # The floor of the 3D view: six metres square, texture coordinates in metres.
+    p = mesh("Sol")
+    p.face([(-3, 0, -3), (3, 0, -3), (3, 0, 3), (-3, 0, 3)], (0, 1, 0), [(0, 0), (6, 0), (6, 6), (0, 6)])
+    # The soft shadow under a placed model: a metre square facing up.
+    shapes.quad(mesh("OmbreSol"), (0, 0, 0), 1, 1, (0, 1, 0))
+    # The showroom backdrop: a wall six metres wide and three high that curves down into the
+    # floor (a cove of half a metre), facing the room; it starts 1 mm above the floor.
+    p = mesh("Fond")
+    profile = []
+    for i in range(9):
+        a = math.pi / 2 * i / 8
+        profile.append((0.5 - 0.5 * math.cos(a), 0.5 * math.sin(a), (-math.sin(a), math.cos(a))))
+    profile.append((0.5, 3.0, (-1.0, 0.0)))
+    grid = []
+    for x in (-3.0, 3.0):
+        row = []
+        for i, (dz, y, (nz, ny)) in enumerate(profile):
+            row.append(p.vertex((x, y + 0.001 if i == 0 else y, dz), (0, ny, nz), (x, y + dz)))
+        grid.append(row)
+    p.quad_grid(grid, None)
+    return meshes
+
+
+COMMON_MESHES = common_meshes()
+
+
+# ---------------------------------------------------------------------------------------------
+# Templates
+
+
+def style_of(rec, shape):
+    """A model's details from its record: modern brands (Ovra, Kesta) have square collars and
+    square legs, a panoramic model a wider glass."""
+    square = rec.get("gamme") in ("ovra", "kesta") and shape == "box_stove"
+    return Style(collar="square" if square else "round", flue=flue_of(rec, shape),
+                 wide_glass=rec.get("nameShort", "").endswith(" P"))
+
+
+def placement(name, rec, where, group):
     shape, has_fire = shape_of(rec)
     h, w, d = size_of(rec, shape, where)
+    f = MeshFile(f"meshes/models/{name}")
+    style = style_of(rec, shape)
     y0 = 0.45 if shape == "insert" else 0.0  # an insert sits at its installation height
+    viewer = VARIANT_VIEWERS.get(rec.get("nameShort")) if group == "catalogueModelsMirel" else None
+    if viewer and shape != "box_stove":
+        raise CatalogueError(f"{where}: the variants of {viewer} are a wood stove's")
     if shape == "box_stove":
-        parts, fire, opening = box_stove(h, w, d)
+        parts, fire, opening = box_stove(f, h, w, d, style, VARIANTS[viewer] if viewer else None)
     elif shape == "pellet_stove":
-        parts, fire, opening = pellet_stove(h, w, d)
+        parts, fire, opening = pellet_stove(f, h, w, d, style)
     elif shape == "gas_stove":
-        parts, fire, opening = gas_stove(h, w, d)
+        parts, fire, opening = gas_stove(f, h, w, d, style)
     elif shape == "insert":
-        parts, fire, opening = insert_body(h, w, d, y0)
+        parts, fire, opening = insert_body(f, h, w, d, y0)
     else:
-        parts, fire, opening = fireplace_body(h, w, d)
+        parts, fire, opening = fireplace_body(f, h, w, d)
+    if viewer:
+        group_node = next(p for p in parts if p["name"] == "Variantes")
+        group_node["components"] = [{"type": viewer, "fields": {"listVariante": [
+            ref(f"Modele/Variantes/{v['name']}") for v in group_node["children"]]}}]
     if has_fire and fire is not None:
+        # The middle of the fire box's floor: the flame stands on it.
         parts.append(node("FirePlace", position=fire, layer=LAYER_PRODUCT))
     # The surround stands against the wall behind the stove; a built-in stove's front is flush
     # with the façade.
     built_in = shape in ("insert", "fireplace")
     z_wall = d / 2 + (0.05 if built_in else 0.15)
     top = y0 + h
-    return node(name, layer=LAYER_PRODUCT, components=[
+    template = node(name, layer=LAYER_PRODUCT, components=[
         {"type": "ControlObject",
          "fields": {"layerMask": PRODUCT_MASK, "cacherFoyerAuDemmarage": True, "dragToMoveScript": ref(".:DragToMove"),
                     "WallFoyer": ref("WallFoyer"), "banc": ref("WallFoyer/BancDroite"),
@@ -450,8 +823,9 @@ def placement(name, rec, where):
          "fields": {"center": vec(0, top / 2 * INNER, 0), "size": vec(w * INNER, top * INNER, d * INNER)}},
     ], children=[
         node("Modele", scale=(INNER, INNER, INNER), layer=LAYER_PRODUCT, children=parts),
-        surround(built_in, h, w, d, top, opening, z_wall),
+        surround(f, built_in, h, w, d, top, opening, z_wall),
     ])
+    return template, f
 
 
 def preview(name, placement_name):
@@ -459,8 +833,19 @@ def preview(name, placement_name):
     return {"template": f"models/{placement_name}", "name": name}
 
 
-def material(colour, metallic, glossiness):
-    return {"shader": "Standard", "color": colour, "floats": {"_Metallic": metallic, "_Glossiness": glossiness}}
+# The materials of the scenes' floor, shadow, backdrop and flame.
+SCENE_MATERIALS = {
+    "Sol": standard("#FFFFFF", 0.0, 0.3, textures={"_MainTex": "Textures/Parquet"}, tiling={"_MainTex": [0.5, 0.5]}),
+    "OmbreSol": {"shader": "Unlit/Transparent", "color": "#000000A6", "textures": {"_MainTex": "Textures/OmbreSol"}},
+    "FondShowroom": standard("#ECEAE6", 0.0, 0.05),
+    "SolShowroom": standard("#D9D6D0", 0.0, 0.45),
+    "Bois": standard("#7A5234", 0.0, 0.2),
+    # Added over what is behind it; the flipbook animator steps through the texture's frames
+    # and flickers the emission.
+    "Flamme": {"shader": "Particles/Additive", "color": "#FFFFFF",
+               "colors": {"_EmissionColor": [1.6, 0.85, 0.35, 1]},
+               "textures": {"_MainTex": "Textures/Flamme"}, "tiling": {"_MainTex": [0.25, 0.5]}},
+}
 
 
 # ---------------------------------------------------------------------------------------------
@@ -475,12 +860,14 @@ def outputs():
     files = {}
     previews = {}
     first = None
-    for where, rec in read_catalogue():
+    for where, rec, group in read_catalogue():
         install = asset_name(rec, "namePrefabInstallToLoad", where)
         shown = asset_name(rec, "namePrefabToLoad", where)
         path = MODELS / f"{install}.json"
         if path not in files:  # records that share an asset share its template
-            files[path] = as_json(placement(install, rec, where))
+            template, meshes = placement(install, rec, where, group)
+            files[path] = as_json(template)
+            files[MODEL_MESHES / f"{install}.glb"] = meshes.data()
         previews.setdefault(shown, install)
         first = first or install
     if first is None:
@@ -488,8 +875,10 @@ def outputs():
     previews.setdefault(START_PREVIEW, first)  # the browser starts on the first record
     for shown, install in previews.items():
         files[SHOWROOM / f"{shown}.json"] = as_json(preview(shown, install))
-    for name, values in MATERIAL_FILES.items():
-        files[MATERIALS / f"{name}.mat.json"] = as_json(material(*values))
+    files[MESHES / "common.glb"] = glb.write_glb(list(COMMON_MESHES.values()) + list(SHARED.values()),
+                                                 generator="tools/models/generate_models.py")
+    for name, values in {**MATERIAL_FILES, **SCENE_MATERIALS}.items():
+        files[MATERIALS / f"{name}.mat.json"] = as_json(values)
     return files
 
 
@@ -503,10 +892,10 @@ def main():
     except CatalogueError as e:
         print(f"{pathlib.Path(__file__).name}: {e}", file=sys.stderr)
         return 2
-    # The two template folders are this script's alone: a template no record names any more
+    # The template and mesh folders are this script's alone: a file no record names any more
     # is left over.
-    left_over = sorted(p for folder in (MODELS, SHOWROOM) if folder.is_dir() for p in folder.glob("*.json")
-                       if p not in files)
+    left_over = sorted(p for folder, pattern in ((MODELS, "*.json"), (SHOWROOM, "*.json"), (MODEL_MESHES, "*.glb"))
+                       if folder.is_dir() for p in folder.glob(pattern) if p not in files)
     return sync(files, left_over, args.check, pathlib.Path(__file__).name)
 
 

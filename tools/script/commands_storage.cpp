@@ -4,13 +4,13 @@
 #include <string>
 #include <variant>
 
-#include "platform/services/desktop_files.hpp"
+#include "platform/desktop/desktop_files.hpp"
+#include "platform/desktop/file_credentials.hpp"
+#include "platform/desktop/sqlite_preferences.hpp"
 #include "platform/services/device.hpp"
-#include "platform/services/file_credentials.hpp"
 #include "platform/services/files.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/settings.hpp"
-#include "platform/services/sqlite_preferences.hpp"
 #include "tools/script/runner.hpp"
 #include "tools/script/service_commands.hpp"
 

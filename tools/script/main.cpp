@@ -1,19 +1,36 @@
-// dolvik-script [--assets DIR] [--keep DIR] FILE...
+// dolvik-script [--assets DIR] [--keep DIR] [--render headless|gl] FILE...
 
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
 #include "app/app_types.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/gl/gl_render_backend.hpp"
 #include "platform/reflection/type_info.hpp"
+#include "platform/render/graphics.hpp"
 #include "tools/script/runner.hpp"
 #include "tools/script/service_commands.hpp"
 
 namespace {
 
 int usage() {
-  std::cerr << "usage: dolvik-script [--assets DIR] [--keep DIR] FILE...\n";
+  std::cerr << "usage: dolvik-script [--assets DIR] [--keep DIR] [--render headless|gl] FILE...\n";
   return 2;
+}
+
+// Each script's app draws through OpenGL ES on Mesa's surfaceless EGL; where that cannot be
+// had, it stays on the recording backend and says so once.
+void installGlRenderer(dolvik::script::Session& s, bool& told) {
+  dolvik::Engine& engine = s.engine();
+  auto created = dolvik::GlRenderBackend::createHeadless(engine.diagnostics());
+  if (!created.backend) {
+    if (!told) std::cerr << "dolvik-script: drawing headless: " << created.error << "\n";
+    told = true;  // one line per run, not per script
+    return;
+  }
+  engine.graphics().setBackend(std::move(created.backend));
 }
 
 }  // namespace
@@ -29,7 +46,16 @@ int main(int argc, char** argv) {
   std::vector<std::filesystem::path> files;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--assets" || a == "--keep") {
+    if (a == "--render") {
+      if (i + 1 >= argc) return usage();
+      const std::string mode = argv[++i];
+      if (mode == "gl") {
+        options.extensions.emplace_back(
+            [told = std::make_shared<bool>(false)](dolvik::script::Session& s) { installGlRenderer(s, *told); });
+      } else if (mode != "headless") {
+        return usage();
+      }
+    } else if (a == "--assets" || a == "--keep") {
       if (i + 1 >= argc) return usage();
       (a == "--assets" ? options.assetsDir : options.keepDir.emplace()) = argv[++i];
     } else if (a == "--help" || a == "-h") {

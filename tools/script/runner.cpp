@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/assets/asset.hpp"
+#include "platform/codecs/image_codec.hpp"
 #include "platform/input/input.hpp"
 #include "platform/reflection/type_info.hpp"
 #include "platform/render/graphics.hpp"
@@ -89,14 +90,47 @@ const std::string& word(const Args& a, std::size_t i) {
 
 }  // namespace
 
+class Session::HeadlessHost : public SessionHost {
+ public:
+  HeadlessHost(const TypeRegistry& registry, HeadlessPlatform::Options options)
+      : platform(registry, std::move(options)) {}
+  Engine& engine() override { return platform.engine(); }
+  void frame() override { platform.frame(); }
+  [[nodiscard]] double frameSeconds() const override { return platform.frameSeconds(); }
+  HeadlessPlatform platform;
+};
+
 Session::Session(const TypeRegistry& registry, HeadlessPlatform::Options options, std::string file, std::ostream& out,
                  std::ostream& err)
-    : platform_(std::make_unique<HeadlessPlatform>(registry, std::move(options))),
-      paths_(platform_->engine()),
+    : headless_(std::make_unique<HeadlessHost>(registry, std::move(options))),
+      host_(headless_.get()),
+      paths_(host_->engine()),
       file_(std::move(file)),
       out_(out),
       err_(err) {
   registerBuiltins();
+}
+
+Session::Session(SessionHost& host, std::string file, std::ostream& out, std::ostream& err)
+    : host_(&host), paths_(host.engine()), file_(std::move(file)), out_(out), err_(err) {
+  registerBuiltins();
+}
+
+Session::~Session() = default;
+
+HeadlessPlatform& Session::platform() {
+  if (!headless_) throw ScriptError("not available: the headless platform (this app runs in a window)");
+  return headless_->platform;
+}
+
+void Session::frames(int n) {
+  for (int i = 0; i < n; ++i) frame();
+}
+
+void Session::wait(double seconds) {
+  if (seconds <= 0) return;
+  // 0.5 s at 1/60 s is exactly 30 frames; the epsilon keeps round-off from adding one.
+  frames(static_cast<int>(std::ceil(seconds / host_->frameSeconds() - 1e-9)));
 }
 
 void Session::need(const Args& a, std::size_t n, const char* usage) {
@@ -252,7 +286,7 @@ void Session::expectPath(const Args& a) {
   if (hasPath) shownExpected += " (" + expected.toString() + ")";
   const std::string what = pathText + " " + op + " " + shownExpected;
   if (actual.found && actual.value.isNull() && p.root.kind == PathRoot::Kind::Pref) {
-    // An absent preference reads as the system reads it: the zero of the type asked for.
+    // An absent preference reads as the app reads it: the zero of the type asked for.
     if (expected.kind() == Value::Kind::String) {
       actual.value = Value(std::string());
     } else if (expected.kind() == Value::Kind::Float) {
@@ -391,7 +425,7 @@ void Session::registerBuiltins() {
       en.loadScene(0);
     }
     s.started_ = true;
-    s.platform().frame();
+    s.frame();
   });
   auto needStarted = [](Session& s) {
     if (!s.started_) throw ScriptError("the app has not started");
@@ -401,14 +435,14 @@ void Session::registerBuiltins() {
     needStarted(s);
     double secs = s.number(a[1]);
     if (secs < 0) throw ScriptError("wait needs a positive time");
-    s.platform().wait(secs);
+    s.wait(secs);
   });
   addCommand("frames", [needStarted](Session& s, const Args& a) {
     need(a, 2, "frames N");
     needStarted(s);
     long long n = s.integer(a[1]);
     if (n < 0) throw ScriptError("frames needs a positive count");
-    s.platform().frames(static_cast<int>(n));
+    s.frames(static_cast<int>(n));
   });
   addCommand("pause", [](Session& s, const Args& a) {
     need(a, 1, "pause");
@@ -458,9 +492,9 @@ void Session::registerBuiltins() {
     needStarted(s);
     Vec2 p{static_cast<float>(s.number(a[1])), static_cast<float>(s.number(a[2]))};
     s.engine().input().queueTouch(0, TouchPhase::Began, p);
-    s.platform().frame();
+    s.frame();
     s.engine().input().queueTouch(0, TouchPhase::Ended, p);
-    s.platform().frame();
+    s.frame();
   });
   addCommand("key", [](Session& s, const Args& a) {
     need(a, 3, "key KEY down|up");
@@ -563,6 +597,26 @@ void Session::registerBuiltins() {
       throw ScriptError("usage: show scenes|buttons");
     }
     s.out() << what << " = " << (list.empty() ? "none" : list) << "\n";
+  });
+  // The last frame drawn, as a PNG file (relative paths from the current folder).
+  addCommand("screenshot", [](Session& s, const Args& a) {
+    need(a, 2, "screenshot \"FILE\"");
+    const std::filesystem::path file = s.text(a[1]);
+    Graphics& g = s.engine().graphics();
+    if (g.framesRendered() == 0) throw ScriptError("screenshot: no frame has been drawn yet");
+    const Screen& screen = s.engine().input().screen();
+    const int w = screen.width();
+    const int h = screen.height();
+    Texture image(w, h, TextureFormat::RGB24, false);
+    image.pixels = g.readPixels(Rect{0, 0, static_cast<float>(w), static_cast<float>(h)});
+    const std::vector<std::uint8_t> png = encodePng(image);
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (!out) throw ScriptError("screenshot: cannot write " + file.string());
+    s.out() << "screenshot " << file.string() << " (" << w << "x" << h << ")\n";
   });
   addCommand("log", [](Session& s, const Args& a) {
     if (a.size() != 2 || word(a, 1) != "clear") throw ScriptError("usage: log clear");

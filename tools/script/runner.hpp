@@ -1,5 +1,6 @@
 #pragma once
-// dolvik-script: runs scenario scripts, each in a fresh headless app.
+// dolvik-script: runs scenario scripts, each in a fresh headless app (or in an app that a
+// host with a window of its own drives, see SessionHost).
 
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,17 @@ namespace dolvik::script {
 
 class Session;
 
+// What a session runs its frames on: by default a headless platform of its own; a host that
+// owns its engine (the desktop window) provides one to run a script in its app.
+class SessionHost {
+ public:
+  virtual ~SessionHost() = default;
+  virtual Engine& engine() = 0;
+  // One frame of frameSeconds().
+  virtual void frame() = 0;
+  [[nodiscard]] virtual double frameSeconds() const = 0;
+};
+
 using Args = std::vector<Token>;
 using CommandHandler = std::function<void(Session&, const Args& args)>;
 
@@ -30,9 +42,18 @@ class Session {
  public:
   Session(const TypeRegistry& registry, HeadlessPlatform::Options options, std::string file, std::ostream& out,
           std::ostream& err);
+  // On a host's engine, which must outlive the session.
+  Session(SessionHost& host, std::string file, std::ostream& out, std::ostream& err);
+  ~Session();
 
-  HeadlessPlatform& platform() { return *platform_; }
-  Engine& engine() { return platform_->engine(); }
+  // The session's own headless platform; throws ScriptError on a host's engine.
+  HeadlessPlatform& platform();
+  Engine& engine() { return host_->engine(); }
+  // Frames of the platform's fixed length.
+  void frame() { host_->frame(); }
+  void frames(int n);
+  // Frames until at least `seconds` of app time have passed.
+  void wait(double seconds);
   PathEvaluator& paths() { return paths_; }
   [[nodiscard]] bool started() const { return started_; }
   [[nodiscard]] const std::string& file() const { return file_; }
@@ -68,7 +89,9 @@ class Session {
   void drainDiagnostics();
   void registerBuiltins();
 
-  std::unique_ptr<HeadlessPlatform> platform_;
+  class HeadlessHost;
+  std::unique_ptr<HeadlessHost> headless_;  // null on a host's engine
+  SessionHost* host_ = nullptr;
   PathEvaluator paths_;
   std::string file_;
   std::ostream& out_;

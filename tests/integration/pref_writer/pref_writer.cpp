@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/services/file_credentials.hpp"
-#include "platform/services/sqlite_preferences.hpp"
+#include "platform/desktop/file_credentials.hpp"
+#include "platform/desktop/sqlite_preferences.hpp"
 
 namespace {
 

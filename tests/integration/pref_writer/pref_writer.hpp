@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/services/sqlite_preferences.hpp"
+#include "platform/desktop/sqlite_preferences.hpp"
 
 namespace dolvik::killtest {
 

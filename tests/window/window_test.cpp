@@ -1,0 +1,237 @@
+// The app in a real window, on a virtual X display (Xvfb): a script runs in the window, the
+// window's pixels are written as a PNG of its size, and the app quits with its preferences
+// written. Skipped, with a message, where Xvfb is not installed.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/codecs/image_codec.hpp"
+#include "platform/render/texture.hpp"
+#include "platform/desktop/file_credentials.hpp"
+#include "platform/desktop/sqlite_preferences.hpp"
+#include "support/child_process.hpp"
+#include "support/test_app.hpp"
+
+namespace dolvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> onPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const fs::path candidate = fs::path(dir) / program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+// One Xvfb for the suite, on a display it chooses itself (so that parallel runs never race
+// for one).
+class Display {
+ public:
+  static Display* instance() {
+    static std::unique_ptr<Display> d = start();
+    return d.get();
+  }
+  static std::string missing;
+  ~Display() {
+    ::kill(server_.pid, SIGTERM);
+    test::waitFor(server_);
+  }
+
+ private:
+  static std::unique_ptr<Display> start() {
+    const auto xvfb = onPath("Xvfb");
+    if (!xvfb) {
+      missing = "Xvfb is not installed (Debian xvfb): the window tests need a display";
+      return nullptr;
+    }
+    auto d = std::unique_ptr<Display>(new Display());
+    d->log_ = fs::temp_directory_path() / ("dolvik-xvfb-" + std::to_string(::getpid()) + ".log");
+    d->server_ =
+        test::spawn(xvfb->string(), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, d->log_);
+    const auto number = d->server_.pid > 0 ? test::readLine(d->server_.out) : std::nullopt;
+    if (!number || number->empty()) {
+      missing = "Xvfb did not start: " + test::readFile(d->log_);
+      return nullptr;
+    }
+    ::setenv("DISPLAY", (":" + *number).c_str(), 1);
+    return d;
+  }
+  Display() = default;
+  test::Child server_;
+  fs::path log_;
+};
+std::string Display::missing;
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Display::instance()) GTEST_SKIP() << Display::missing;
+    // The app's settings and data stay in the test's folder.
+    ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home.path() / "share").c_str(), 1);
+    // In sanitizer builds the window's process runs without the leak checker: SDL and Mesa
+    // (its JIT included) keep memory to the end that no unwind can attribute to them, and a
+    // full unwind deadlocks inside the JIT. The host's parts are leak-checked in their unit
+    // tests.
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  }
+
+  Outcome dolvik(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"--data",     (home.path() / "data").string(),
+                                    "--pictures", (home.path() / "pictures").string(),
+                                    "--camera",   missingCamera().string()};
+    all.insert(all.end(), args.begin(), args.end());
+    const fs::path errFile = home.path() / "stderr.txt";
+    test::Child child = test::spawn(DOLVIK_PROGRAM, all, errFile);
+    Outcome r;
+    if (child.pid <= 0) return r;
+    test::closeInput(child);
+    r.out = test::readAll(child.out, std::chrono::seconds(120));
+    r.code = test::waitFor(child);
+    r.err = test::readFile(errFile);
+    return r;
+  }
+
+  fs::path script(const std::string& name, const std::string& text) {
+    home.write(name, text);
+    return home.path() / name;
+  }
+  [[nodiscard]] fs::path missingCamera() const { return home.path() / "no-camera.mp4"; }
+
+  static std::shared_ptr<Texture> png(const fs::path& file) {
+    const std::string bytes = test::readFile(file);
+    return decodePng(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), file.string());
+  }
+
+  test::TempDir home;
+};
+
+TEST_F(WindowTest, AScriptRunsInThePortraitWindowWhichIsWrittenAtItsSizeAndQuitsWithItsPreferences) {
+  const fs::path s = script("visit.scenario",
+                            "pref string hostCheck \"written in the window\"\n"
+                            "start\n"
+                            "wait 0.5\n"
+                            "expect app.screen.width == 540\n"
+                            "expect app.screen.height == 960\n"
+                            "expect app.orientation == \"portrait\"\n");
+  const fs::path shot = home.path() / "shots" / "visit.png";
+  const Outcome r = dolvik({"--script", s.string(), "--screenshot", shot.string(), "--after", "1"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("ok   " + s.string()), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("screenshot " + shot.string() + " (540x960)"), std::string::npos) << r.out;
+  // No webcam is a message, not a failure.
+  EXPECT_NE(r.err.find("dolvik: no camera: there is no camera file " + missingCamera().string()), std::string::npos)
+      << r.err;
+  const auto image = png(shot);
+  EXPECT_EQ(image->width, 540);
+  EXPECT_EQ(image->height, 960);
+
+  auto credentials = std::make_shared<FileCredentialStore>(home.path() / "data" / "credentials.json");
+  SqlitePreferenceStore prefs(home.path() / "data" / "preferences.sqlite", credentials);
+  EXPECT_EQ(prefs.getString("hostCheck"), "written in the window");
+}
+
+TEST_F(WindowTest, TheLandscapeWindowShowsTheColourItsCameraClearsTo) {
+  // A scene of one camera clearing to a colour: what the window shows with or without a
+  // renderer that draws meshes.
+  home.write("assets/scenes/build.json", R"({"scenes": ["Plain"]})");
+  home.write("assets/scenes/Plain.json", R"({"objects": [
+    {"name": "Main Camera", "tag": "MainCamera",
+     "components": [{"type": "Camera", "fields": {"clearFlags": "solid", "backgroundColor": [0.25, 0.5, 0.75, 1]}}]}]})");
+  const fs::path s = script("plain.scenario",
+                            "start\n"
+                            "frames 3\n"
+                            "expect app.screen.width == 480\n"
+                            "expect app.orientation == \"landscapeleft\"\n");
+  const fs::path shot = home.path() / "plain.png";
+  const Outcome r = dolvik({"--assets", (home.path() / "assets").string(), "--size", "320", "480", "--landscape",
+                            "--script", s.string(), "--screenshot", shot.string(), "--after", "0"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const auto image = png(shot);
+  ASSERT_EQ(image->width, 480);
+  ASSERT_EQ(image->height, 320);
+  for (int y : {0, 160, 319}) {
+    for (int x : {0, 240, 479}) {
+      const Color c = image->getPixel(x, y);
+      EXPECT_NEAR(c.r, 0.25f, 1.5f / 255) << x << "," << y;
+      EXPECT_NEAR(c.g, 0.5f, 1.5f / 255) << x << "," << y;
+      EXPECT_NEAR(c.b, 0.75f, 1.5f / 255) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(WindowTest, WithoutAScriptTheAppRunsFromItsFirstSceneUntilTheScreenshot) {
+  const fs::path shot = home.path() / "first.png";
+  const Outcome r = dolvik({"--screenshot", shot.string(), "--after", "0.5"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const auto image = png(shot);
+  EXPECT_EQ(image->width, 540);
+  EXPECT_EQ(image->height, 960);
+}
+
+// Into the gyroscope view, which films with the device camera.
+constexpr const char* kGyroView =
+    "start 02_HALVANE_Dolvik\n"
+    "wait 1.2\n"
+    "call SceneManagerCatalogueAR ViewGYRO\n"
+    "wait 0.5\n"
+    "expect SceneManagerCatalogueAR.camviewInfo == \"camGyro\"\n";
+
+TEST_F(WindowTest, AnImageGivenAsTheCameraIsTheGyroscopeViewsBackground) {
+  Texture picture(40, 30, TextureFormat::RGB24, false);
+  const auto bytes = encodePng(picture);
+  const fs::path camera = home.path() / "room.png";
+  std::ofstream(camera, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const fs::path s =
+      script("gyro.scenario", std::string(kGyroView) +
+                                  "expect device.cameraActive == true\n"
+                                  "expect @\"GyroRig/ARCamera\":CameraImageBackground.showing == true\n"
+                                  "expect @\"GyroRig/ARCamera\":CameraImageBackground.texture.width == 40\n"
+                                  "expect @\"GyroRig/ARCamera\":CameraImageBackground.texture.height == 30\n");
+  const Outcome r = dolvik({"--camera", camera.string(), "--script", s.string()});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("dolvik: camera: image " + camera.string()), std::string::npos) << r.out;
+}
+
+TEST_F(WindowTest, WithoutACameraTheGyroscopeViewHasNoPicture) {
+  const fs::path s =
+      script("gyro.scenario", std::string(kGyroView) +
+                                  "expect device.cameraActive == false\n"
+                                  "expect @\"GyroRig/ARCamera\":CameraImageBackground.showing == false\n"
+                                  "expect @\"GyroRig/ARCamera\":CameraImageBackground.texture !exists\n");
+  const Outcome r = dolvik({"--script", s.string()});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+}
+
+TEST_F(WindowTest, AFailingScriptFailsTheRun) {
+  const fs::path s = script("wrong.scenario", "start\nexpect app.screen.width == 541\n");
+  const Outcome r = dolvik({"--script", s.string()});
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("FAIL " + s.string()), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("expected app.screen.width == 541, found 540"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace dolvik
