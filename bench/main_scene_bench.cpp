@@ -86,16 +86,16 @@ void mainScene(benchmark::State& state, Extra extra) {
   if (!e.diagnostics().lines().empty()) state.SkipWithError(e.diagnostics().lines().back().c_str());
 }
 
-void BM_MainSceneFrame(benchmark::State& state) { mainScene(state, Extra::None); }
-BENCHMARK(BM_MainSceneFrame)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+void BM_FrameMainScene(benchmark::State& state) { mainScene(state, Extra::None); }
+BENCHMARK(BM_FrameMainScene)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
-void BM_MainSceneFrameWithMouse(benchmark::State& state) { mainScene(state, Extra::Mouse); }
-BENCHMARK(BM_MainSceneFrameWithMouse)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+void BM_FrameMainSceneWithMouse(benchmark::State& state) { mainScene(state, Extra::Mouse); }
+BENCHMARK(BM_FrameMainSceneWithMouse)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
-void BM_MainSceneFrameInactiveUi(benchmark::State& state) { mainScene(state, Extra::InactiveUi); }
-BENCHMARK(BM_MainSceneFrameInactiveUi)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+void BM_FrameMainSceneInactiveUi(benchmark::State& state) { mainScene(state, Extra::InactiveUi); }
+BENCHMARK(BM_FrameMainSceneInactiveUi)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
-void BM_MainSceneHitTest(benchmark::State& state) { mainScene(state, Extra::HitTestOnly); }
-BENCHMARK(BM_MainSceneHitTest)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+void BM_HitTestMainScene(benchmark::State& state) { mainScene(state, Extra::HitTestOnly); }
+BENCHMARK(BM_HitTestMainScene)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 }  // namespace

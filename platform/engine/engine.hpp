@@ -101,6 +101,7 @@ class Engine {
   Graphics& graphics() { return *graphics_; }
   Audio& audio() { return *audio_; }
   UISystem& ui() { return *ui_; }
+  [[nodiscard]] const UISystem& ui() const { return *ui_; }
   Tweens& tweens() { return *tweens_; }
   AssetDatabase& assets() { return *assets_; }
   Services& services() { return *services_; }

@@ -5,80 +5,68 @@
 #include "platform/engine/engine.hpp"
 #include "platform/render/texture.hpp"
 #include "platform/ui/ui_components.hpp"
+#include "platform/ui/ui_system.hpp"
 
 namespace dolvik {
 
 namespace {
 
-Canvas* enabledCanvasOn(const SceneObject& o) {
-  for (Canvas* c : o.getComponents<Canvas>()) {
-    if (c->enabled()) return c;
-  }
-  return nullptr;
-}
-
-bool hasCanvasAbove(const SceneObject& o) {
-  for (const SceneObject* p = o.parent(); p; p = p->parent()) {
-    if (enabledCanvasOn(*p)) return true;
-  }
-  return false;
-}
-
-void addGraphic(const Graphic& g, std::vector<UIItem>& out) {
-  std::optional<Rect> rect = g.screenRect();
-  if (!rect || rect->width <= 0 || rect->height <= 0) return;
-  UIItem item;
-  item.rect = *rect;
+// The item of a graphic laid out at `rect`; false when it draws nothing.
+bool makeItem(const Graphic& g, const Rect& rect, bool image, bool text, UIItem& item) {
+  if (rect.width <= 0 || rect.height <= 0) return false;
+  item.rect = rect;
   item.color = g.displayedColor();
-  if (const auto* image = dynamic_cast<const Image*>(&g)) {
-    if (const Sprite* sprite = image->sprite.get(); sprite && sprite->texture) {
+  if (image) {
+    const auto& img = static_cast<const Image&>(g);
+    if (const Sprite* sprite = img.sprite.get(); sprite && sprite->texture) {
       item.sprite = sprite->texture->view();
       item.spriteRect = sprite->rect;
     }
-    item.fill = image->fillAmount();
-  } else if (const auto* text = dynamic_cast<const Text*>(&g)) {
-    if (text->text.empty()) return;
+    item.fill = img.fillAmount();
+    return true;
+  }
+  if (text) {
+    const auto& t = static_cast<const Text&>(g);
+    if (t.text.empty()) return false;
     item.hasText = true;
-    item.text.text = text->text;
-    item.text.fontSize = text->fontSize;
-    item.text.alignment = static_cast<int>(text->alignment);
-  } else {
-    return;  // a bare graphic only catches the pointer
+    item.text.text = t.text;
+    item.text.fontSize = t.fontSize;
+    item.text.alignment = static_cast<int>(t.alignment);
+    return true;
   }
-  out.push_back(item);
-}
-
-// Depth first, parents before children; a disabled nested canvas hides what is beneath it.
-void addGraphics(const SceneObject& o, const SceneObject& root, std::vector<UIItem>& out) {
-  if (!o.activeInHierarchy() || o.destroying()) return;
-  if (&o != &root) {
-    auto nested = o.getComponents<Canvas>();
-    if (!nested.empty() && !enabledCanvasOn(o)) return;
-  }
-  for (const Graphic* g : o.getComponents<Graphic>()) {
-    if (g->isActiveAndEnabled()) addGraphic(*g, out);
-  }
-  for (const auto& c : o.children()) addGraphics(*c, root, out);
+  return false;  // a bare graphic only catches the pointer
 }
 
 }  // namespace
 
-void collectInterface(const Engine& engine, std::vector<CanvasItems>& out) {
+void collectInterface(const Engine& engine, std::vector<CanvasItems>& out) { engine.ui().collectInterface(out); }
+
+void UISystem::collectInterface(std::vector<CanvasItems>& out) const {
   out.clear();
-  std::vector<Canvas*> canvases;
-  engine.forEachObject([&](SceneObject& o) {
-    if (!o.activeInHierarchy()) return;
-    Canvas* c = enabledCanvasOn(o);
-    if (!c || c->renderMode == CanvasRenderMode::World || hasCanvasAbove(o)) return;
-    canvases.push_back(c);
-  });
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  for (const Canvas* c : canvases) {
-    CanvasItems items;
-    items.sortingOrder = c->sortingOrder;
-    addGraphics(c->object(), c->object(), items.items);
-    out.push_back(std::move(items));
+  const std::vector<Layer>& all = layers();
+  // By sortingOrder, then in hierarchy order; canvases in world space are not drawn here.
+  drawOrder_.clear();
+  for (const Layer& l : all) {
+    if (l.canvas->renderMode == CanvasRenderMode::World) continue;
+    drawOrder_.push_back(&l);
+    for (std::size_t i = drawOrder_.size() - 1;
+         i > 0 && drawOrder_[i - 1]->canvas->sortingOrder > drawOrder_[i]->canvas->sortingOrder; --i) {
+      std::swap(drawOrder_[i - 1], drawOrder_[i]);
+    }
+  }
+  for (const Layer* layer : drawOrder_) {
+    CanvasItems& items = out.emplace_back();
+    items.sortingOrder = layer->canvas->sortingOrder;
+    const std::optional<Rect> base = layer->layoutCanvas->screenRect();
+    if (!base) continue;
+    startLayout(*layer);
+    for (const Drawn& d : layer->graphics) {
+      UIItem item;
+      if (makeItem(*d.graphic, levelOf(*layer, *base, d.element).screenRect(), d.kind == Kind::Image,
+                   d.kind == Kind::Text, item)) {
+        items.items.push_back(item);
+      }
+    }
   }
 }
 

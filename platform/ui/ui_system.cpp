@@ -53,7 +53,7 @@ struct UISystem::Sample {
 UISystem::UISystem(Engine& engine) : engine_(engine) {}
 UISystem::~UISystem() = default;
 
-const std::vector<const UISystem::Layer*>& UISystem::layersFromTop() const {
+const std::vector<UISystem::Layer>& UISystem::layers() const {
   if (layersVersion_ != engine_.structureVersion()) {
     layers_.clear();
     // Depth first over the active objects; below a root canvas there is no other.
@@ -74,6 +74,11 @@ const std::vector<const UISystem::Layer*>& UISystem::layersFromTop() const {
     layersVersion_ = engine_.structureVersion();
     layersFromTop_.clear();
   }
+  return layers_;
+}
+
+const std::vector<const UISystem::Layer*>& UISystem::layersFromTop() const {
+  const std::vector<Layer>& all = layers();
   // Sorting orders are plain fields, so the stacking is checked at each query and sorted again
   // when it has changed (a handful of canvases: by insertion, without allocating). Of two
   // canvases with the same order, the later in the hierarchy is on top.
@@ -81,12 +86,13 @@ const std::vector<const UISystem::Layer*>& UISystem::layersFromTop() const {
     return a->canvas->sortingOrder > b->canvas->sortingOrder ||
            (a->canvas->sortingOrder == b->canvas->sortingOrder && a > b);
   };
-  bool sorted = layersFromTop_.size() == layers_.size();
-  for (std::size_t i = 1; sorted && i < layersFromTop_.size(); ++i)
+  bool sorted = layersFromTop_.size() == all.size();
+  for (std::size_t i = 1; sorted && i < layersFromTop_.size(); ++i) {
     sorted = above(layersFromTop_[i - 1], layersFromTop_[i]);
+  }
   if (!sorted) {
     layersFromTop_.clear();
-    for (auto l = layers_.rbegin(); l != layers_.rend(); ++l) {
+    for (auto l = all.rbegin(); l != all.rend(); ++l) {
       layersFromTop_.push_back(&*l);
       for (std::size_t i = layersFromTop_.size() - 1; i > 0 && above(layersFromTop_[i], layersFromTop_[i - 1]); --i) {
         std::swap(layersFromTop_[i - 1], layersFromTop_[i]);
@@ -110,16 +116,20 @@ void UISystem::buildLayer(Layer& layer) const {
     const int index = static_cast<int>(all.size());
     all.push_back({&o, o.getComponent<UIRect>(), parent});
     for (Graphic* g : o.getComponents<Graphic>()) {
-      if (g->isActiveAndEnabled()) layer.graphics.emplace_back(g, static_cast<std::size_t>(index));
+      if (!g->isActiveAndEnabled()) continue;
+      const Kind kind = dynamic_cast<const Image*>(g)  ? Kind::Image
+                        : dynamic_cast<const Text*>(g) ? Kind::Text
+                                                       : Kind::Other;
+      layer.graphics.push_back({g, static_cast<std::size_t>(index), kind});
     }
     return index;
   };
   forEachDrawn(root, root, static_cast<int>(all.size()) - 1, visit);
 
-  // Only the elements that place a graphic are laid out at each query.
+  // Only the elements that place a graphic are laid out.
   std::vector<char> needed(all.size(), 0);
-  for (const auto& g : layer.graphics) {
-    for (int i = static_cast<int>(g.second); i >= 0 && !needed[static_cast<std::size_t>(i)];
+  for (const Drawn& g : layer.graphics) {
+    for (int i = static_cast<int>(g.element); i >= 0 && !needed[static_cast<std::size_t>(i)];
          i = all[static_cast<std::size_t>(i)].parent) {
       needed[static_cast<std::size_t>(i)] = 1;
     }
@@ -132,7 +142,25 @@ void UISystem::buildLayer(Layer& layer) const {
     moved[i] = static_cast<int>(layer.elements.size());
     layer.elements.push_back(e);
   }
-  for (auto& g : layer.graphics) g.second = static_cast<std::size_t>(moved[g.second]);
+  for (Drawn& g : layer.graphics) g.element = static_cast<std::size_t>(moved[g.element]);
+}
+
+void UISystem::startLayout(const Layer& layer) const {
+  if (levels_.size() < layer.elements.size()) {
+    levels_.resize(layer.elements.size());
+    laidOut_.resize(layer.elements.size());
+  }
+  std::fill_n(laidOut_.begin(), layer.elements.size(), 0);
+}
+
+const LayoutLevel& UISystem::levelOf(const Layer& layer, const Rect& base, std::size_t element) const {
+  if (!laidOut_[element]) {
+    const Element& e = layer.elements[element];
+    levels_[element] = e.parent < 0 ? LayoutLevel::ofCanvas(base)
+                                    : levelOf(layer, base, static_cast<std::size_t>(e.parent)).child(*e.object, e.rect);
+    laidOut_[element] = 1;
+  }
+  return levels_[element];
 }
 
 template <class Hit>
@@ -140,27 +168,13 @@ void UISystem::forEachHit(Vec2 screen, Hit hit) const {
   for (const Layer* layer : layersFromTop()) {
     std::optional<Rect> area = layer->canvas->screenRect();
     if (!area || !area->contains(screen)) continue;
-    // As screenRectOf lays each graphic out, but each element once and only when asked for.
     const std::optional<Rect> base = layer->layoutCanvas == layer->canvas ? area : layer->layoutCanvas->screenRect();
     if (!base) continue;
-    if (levels_.size() < layer->elements.size()) {
-      levels_.resize(layer->elements.size());
-      laidOut_.resize(layer->elements.size());
-    }
-    std::fill_n(laidOut_.begin(), layer->elements.size(), 0);
-    auto levelOf = [&](std::size_t i, auto& self) -> const LayoutLevel& {
-      if (!laidOut_[i]) {
-        const Element& e = layer->elements[i];
-        levels_[i] = e.parent < 0 ? LayoutLevel::ofCanvas(*base)
-                                  : self(static_cast<std::size_t>(e.parent), self).child(*e.object, e.rect);
-        laidOut_[i] = 1;
-      }
-      return levels_[i];
-    };
+    startLayout(*layer);
     for (auto g = layer->graphics.rbegin(); g != layer->graphics.rend(); ++g) {
-      Graphic* graphic = g->first;
+      Graphic* graphic = g->graphic;
       if (!graphic->raycastTarget) continue;
-      if (!levelOf(g->second, levelOf).screenRect().contains(screen)) continue;
+      if (!levelOf(*layer, *base, g->element).screenRect().contains(screen)) continue;
       if (!graphic->groupState().blocksRaycasts) continue;
       if (!hit(graphic)) return;
     }

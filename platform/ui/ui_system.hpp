@@ -15,6 +15,7 @@
 
 #include "platform/core/math.hpp"
 #include "platform/core/object.hpp"
+#include "platform/render/render_frame.hpp"
 #include "platform/ui/ui_layout.hpp"
 
 namespace dolvik {
@@ -59,6 +60,10 @@ class UISystem {
   [[nodiscard]] std::uint64_t groupVersion() const { return groupVersion_; }
   void groupsChanged() { ++groupVersion_; }
 
+  // What the interface draws, from the same canvases and graphics as the pointer (see
+  // ui_draw_list.hpp).
+  void collectInterface(std::vector<CanvasItems>& out) const;
+
  private:
   struct Sample;
   // A root canvas (enabled, on an active object, under no enabled canvas) and its graphics
@@ -70,13 +75,25 @@ class UISystem {
     const UIRect* rect = nullptr;
     int parent = -1;  // index in elements; -1 for the laying-out canvas's own object
   };
+  enum class Kind : std::uint8_t { Image, Text, Other };
+  struct Drawn {
+    Graphic* graphic = nullptr;
+    std::size_t element = 0;  // index in elements
+    Kind kind = Kind::Other;
+  };
   struct Layer {
     Canvas* canvas = nullptr;
     Canvas* layoutCanvas = nullptr;
     std::vector<Element> elements;
-    std::vector<std::pair<Graphic*, std::size_t>> graphics;  // with the index of its element
+    std::vector<Drawn> graphics;
   };
   void buildLayer(Layer& layer) const;
+  // The layers in hierarchy order, rebuilt when the hierarchy has changed since the last query.
+  [[nodiscard]] const std::vector<Layer>& layers() const;
+  // Lays out a layer's elements on the area of its laying-out canvas as screenRectOf would, but
+  // each element once, when first asked for after startLayout.
+  void startLayout(const Layer& layer) const;
+  [[nodiscard]] const LayoutLevel& levelOf(const Layer& layer, const Rect& base, std::size_t element) const;
   // The layers topmost first, rebuilt when the hierarchy has changed since the last query.
   [[nodiscard]] const std::vector<const Layer*>& layersFromTop() const;
   // Calls hit(graphic) for each graphic under the point, topmost first, until it returns false.
@@ -104,6 +121,7 @@ class UISystem {
   mutable std::uint64_t layersVersion_ = 0;
   mutable std::vector<LayoutLevel> levels_;  // of one layer's elements, during a query
   mutable std::vector<char> laidOut_;
+  mutable std::vector<const Layer*> drawOrder_;
 };
 
 }  // namespace dolvik

@@ -29,6 +29,7 @@
 #include "platform/services/tracking_components.hpp"
 #include "platform/ui/ui_components.hpp"
 #include "platform/ui/ui_layout.hpp"
+#include "platform/ui/ui_system.hpp"
 #include "support/test_app.hpp"
 
 namespace dolvik {
@@ -750,6 +751,91 @@ TEST_F(FrameTest, InterfaceItemsComeByCanvasOrderBackToFront) {
 
   top->setActive(false);
   EXPECT_EQ(frame().canvases.size(), 1u);
+}
+
+// The interface is drawn from lists kept between frames: after each change, what a frame holds
+// is what a fresh look at the hierarchy gives.
+TEST_F(FrameTest, InterfaceItemsFollowEveryChangeSinceTheLastFrame) {
+  auto box = [&](SceneObject* parent, const std::string& name, Rect r) {
+    SceneObject* o = engine.createObject(name, parent);
+    auto* rt = o->addComponent<UIRect>();
+    rt->anchorMin = rt->anchorMax = Vec2(0);
+    rt->pivot = Vec2(0);
+    rt->sizeDelta = {r.width, r.height};
+    o->setLocalPosition({r.x, r.y, 0});
+    return o;
+  };
+  SceneObject* first = engine.createObject("First");
+  first->addComponent<Canvas>();
+  SceneObject* second = engine.createObject("Second");
+  second->addComponent<Canvas>();
+  SceneObject* panel = box(first, "Panel", {100, 100, 400, 400});
+  auto* group = panel->addComponent<CanvasGroup>();
+  auto* back = panel->addComponent<Image>();
+  auto* label = box(panel, "Label", {10, 10, 100, 40})->addComponent<Text>();
+  label->text = "Label";
+  SceneObject* icon = box(panel, "Icon", {200, 10, 50, 50});
+  icon->addComponent<Image>();
+  SceneObject* nested = box(second, "Nested", {0, 0, 300, 300});
+  nested->addComponent<Canvas>();
+  box(nested, "Inside", {5, 5, 20, 20})->addComponent<Image>();
+
+  auto same = [](const std::vector<CanvasItems>& a, const std::vector<CanvasItems>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t c = 0; c < a.size(); ++c) {
+      if (a[c].sortingOrder != b[c].sortingOrder || a[c].items.size() != b[c].items.size()) return false;
+      for (std::size_t i = 0; i < a[c].items.size(); ++i) {
+        const UIItem& x = a[c].items[i];
+        const UIItem& y = b[c].items[i];
+        if (!(x.rect == y.rect) || !(x.color == y.color) || x.hasText != y.hasText || x.text.text != y.text.text ||
+            x.fill != y.fill) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const std::vector<Change> changes = {
+      {"icon moved",
+       [&] {
+         icon->setLocalPosition({250, 20, 0});
+       }},
+      {"icon resized",
+       [&] {
+         icon->getComponent<UIRect>()->sizeDelta = {80, 80};
+       }},
+      {"label's text", [&] { label->text = "Another"; }},
+      {"group faded", [&] { group->setAlpha(0.25f); }},
+      {"back disabled", [&] { back->setEnabled(false); }},
+      {"icon switched off", [&] { icon->setActive(false); }},
+      {"icon switched on", [&] { icon->setActive(true); }},
+      {"icon first among its siblings", [&] { icon->setAsFirstSibling(); }},
+      {"icon moved to the other canvas", [&] { icon->setParent(second, false); }},
+      {"nested canvas disabled", [&] { nested->getComponent<Canvas>()->setEnabled(false); }},
+      {"first canvas drawn last", [&] { first->getComponent<Canvas>()->sortingOrder = 3; }},
+      {"second canvas in world space", [&] { second->getComponent<Canvas>()->renderMode = CanvasRenderMode::World; }},
+      {"a new image",
+       [&] {
+         box(panel, "New", {0, 0, 30, 30})->addComponent<Image>();
+       }},
+      {"label destroyed", [&] { label->object().destroy(); }},
+      {"first canvas disabled", [&] { first->getComponent<Canvas>()->setEnabled(false); }},
+  };
+  (void)frame();
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    c.apply();
+    const std::vector<CanvasItems> drawn = frame().canvases;
+    UISystem fresh(engine);
+    std::vector<CanvasItems> expected;
+    fresh.collectInterface(expected);
+    EXPECT_TRUE(same(drawn, expected));
+    test::frames(engine, 1);  // deferred destruction and the like
+  }
 }
 
 // ---------------------------------------------------------------- the device camera image
