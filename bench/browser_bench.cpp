@@ -47,7 +47,8 @@ class Assets {
     dir_ = fs::temp_directory_path() / ("dolvik-bench-browser-" + std::to_string(rd()));
     fs::create_directories(dir_);
     const fs::path source = fs::path(DOLVIK_SOURCE_DIR) / "assets";
-    for (const char* folder : {"catalogue", "texts", "Logos", "Materials", "models", "ModelsShowroom"}) {
+    for (const char* folder :
+         {"catalogue", "texts", "Logos", "Materials", "Textures", "meshes", "models", "ModelsShowroom"}) {
       if (fs::exists(source / folder)) fs::copy(source / folder, dir_ / folder, fs::copy_options::recursive);
     }
     fs::create_directories(dir_ / "ModelsShowroom");

@@ -56,15 +56,6 @@ void setLayerBelow(SceneObject& obj, int layer) {
   for (const auto& child : obj.children()) setLayerBelow(*child, layer);
 }
 
-// The templates a template's objects are instances of.
-void templatesNamedIn(const nlohmann::json& node, std::vector<std::string>& out) {
-  if (!node.is_object()) return;
-  if (auto t = node.find("template"); t != node.end() && t->is_string()) out.push_back(t->get<std::string>());
-  if (auto c = node.find("children"); c != node.end() && c->is_array()) {
-    for (const auto& child : *c) templatesNamedIn(child, out);
-  }
-}
-
 // Wraps a level into [0, count): past the last comes the first, before the first the last.
 int wrapLevel(int level, int count) {
   if (level > count - 1) return 0;
@@ -193,38 +184,21 @@ void MoveCamStep::showRecord(const Models& m) {
   nameModelPrefabToLoad = m.namePrefabInstallToLoad;
 }
 
-void MoveCamStep::onDisable() { previewTemplates_.clear(); }
+void MoveCamStep::onDisable() { kept_.reset(); }
 
-const SceneTemplate* MoveCamStep::keptPreviewTemplate(const std::string& path) {
-  if (auto it = previewTemplates_.find(path); it != previewTemplates_.end()) return it->second.front().get();
-  std::vector<std::shared_ptr<SceneTemplate>> kept;
-  std::vector<std::string> pending{path};
-  while (!pending.empty()) {
-    const std::string next = std::move(pending.back());
-    pending.pop_back();
-    std::shared_ptr<SceneTemplate> t;
-    try {
-      t = engine().assets().load<SceneTemplate>(next);
-    } catch (const ValueError&) {
-      // Building the preview reports it.
-    }
-    if (!t) {
-      if (kept.empty()) return nullptr;
-      continue;
-    }
-    if (std::find(kept.begin(), kept.end(), t) != kept.end()) continue;
-    templatesNamedIn(t->data, pending);
-    kept.push_back(std::move(t));
-  }
-  return previewTemplates_.emplace(path, std::move(kept)).first->second.front().get();
+bool MoveCamStep::isOpen() const {
+  if (const Canvas* canvas = thisCanvas.get()) return canvas->isActiveAndEnabled();
+  return isActiveAndEnabled();
 }
 
 void MoveCamStep::createPreview(const std::string& assetName) {
-  const std::string path = std::string(kShowroomFolder) + assetName;
-  const SceneTemplate* kept = keptPreviewTemplate(path);
-  // Without one the engine tries the path itself and reports the missing or damaged template.
-  SceneObject* preview = kept ? engine().instantiate(*kept) : engine().instantiate(path);
-  if (!preview) return;
+  if (!isOpen()) {
+    kept_.reset();
+  } else if (!kept_) {
+    kept_ = engine().assets().keepLoaded();
+  }
+  SceneObject* preview = engine().instantiate(std::string(kShowroomFolder) + assetName);
+  if (!preview) return;  // the engine has reported the missing or damaged template
   preview->setPosition(Vec3(0));
   preview->setRotation(object().rotation());
   if (layerModelShowroom >= 0 && layerModelShowroom <= 31) setLayerBelow(*preview, layerModelShowroom);
@@ -412,7 +386,7 @@ Task MoveCamStep::DelayLoadModel() {
 }
 
 void MoveCamStep::leaveForPlacement() {
-  previewTemplates_.clear();  // freed with the next unused assets
+  kept_.reset();  // freed with the next unused assets
   setActiveIfPresent(groupModel, false);
   enable(canvasAR, true);
   enable(thisCanvas, false);

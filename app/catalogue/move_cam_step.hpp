@@ -6,13 +6,13 @@
 //
 // State: (vewGroupActuel, level, SensRechercheNext, levelGroup). Every step rebuilds the
 // preview instance "ModelsShowroom/<namePrefabToLoad>" at the origin, on the showroom layer.
-// The preview templates stay loaded until the browser hands over to the placement screen or
-// is switched off, although each step frees the assets nothing uses.
+// Each step frees the assets nothing uses; while the browser is open (its canvas shown), what
+// its previews load (templates, materials, meshes) stays loaded until it closes, so that
+// stepping through a group reads each file once.
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/math.hpp"
@@ -25,8 +25,8 @@ class Button;
 class Camera;
 class Canvas;
 class Image;
+class AssetKeep;
 class OrbitController;
-class SceneTemplate;
 class Slider;
 class Sprite;
 class Text;
@@ -191,17 +191,15 @@ class MoveCamStep : public Component {
 
   void showRecord(const Models& m);
   void createPreview(const std::string& assetName);
-  // The preview template of that path, loaded with the templates it is made of and kept; null
-  // when it cannot be loaded.
-  const SceneTemplate* keptPreviewTemplate(const std::string& path);
+  // Shown, on its own canvas; without one (a test, a tool), while it runs.
+  [[nodiscard]] bool isOpen() const;
   void refreshCameraMode();
   void wireThumbnails(int group);
   void leaveForPlacement();
   void showGallery();
   void openUrl(const std::string& url);
 
-  // By path: the preview template, then the templates it is made of.
-  std::unordered_map<std::string, std::vector<std::shared_ptr<SceneTemplate>>> previewTemplates_;
+  std::shared_ptr<AssetKeep> kept_;  // what loads while the browser is open
 };
 
 }  // namespace dolvik::app

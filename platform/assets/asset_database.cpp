@@ -80,7 +80,10 @@ std::shared_ptr<Asset> AssetDatabase::load(std::string_view assetPath, std::type
   auto k = kinds_.find(kind);
   if (k == kinds_.end()) throw ValueError(std::string("no loader for this kind of asset: ") + kind.name());
   std::string key = std::string(kind.name()) + '\n' + std::string(assetPath);
-  if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+  if (auto it = cache_.find(key); it != cache_.end()) {
+    kept(it->second);
+    return it->second;
+  }
   // Only kinds with parts read a "#": any other keeps it as part of the file name.
   const std::size_t hash = k->second.partLoader ? assetPath.find('#') : std::string_view::npos;
   const std::string_view filePath = assetPath.substr(0, hash);
@@ -105,7 +108,22 @@ std::shared_ptr<Asset> AssetDatabase::load(std::string_view assetPath, std::type
     a->name = std::string(slash == std::string_view::npos ? assetPath : assetPath.substr(slash + 1));
   }
   cache_[key] = a;
+  kept(a);
   return a;
+}
+
+std::shared_ptr<AssetKeep> AssetDatabase::keepLoaded() {
+  auto keep = std::make_shared<AssetKeep>();
+  keeps_.push_back(keep);
+  return keep;
+}
+
+void AssetDatabase::kept(const std::shared_ptr<Asset>& a) {
+  if (keeps_.empty()) return;
+  std::erase_if(keeps_, [](const std::weak_ptr<AssetKeep>& k) { return k.expired(); });
+  for (const auto& k : keeps_) {
+    if (auto keep = k.lock()) keep->hold(a);
+  }
 }
 
 std::size_t AssetDatabase::unloadUnused() {

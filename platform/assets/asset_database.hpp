@@ -15,6 +15,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/assets/asset.hpp"
@@ -28,6 +29,20 @@ class Engine;
 class SceneTemplate : public Asset {
  public:
   nlohmann::json data;  // one object node (see scene_loader.hpp)
+};
+
+// Holds, while it lives, every asset the database hands out (see AssetDatabase::keepLoaded).
+class AssetKeep {
+ public:
+  [[nodiscard]] std::size_t size() const { return held_.size(); }
+
+ private:
+  friend class AssetDatabase;
+  void hold(const std::shared_ptr<Asset>& a) {
+    if (seen_.insert(a.get()).second) held_.push_back(a);
+  }
+  std::unordered_set<const Asset*> seen_;
+  std::vector<std::shared_ptr<Asset>> held_;
 };
 
 class AssetDatabase {
@@ -75,6 +90,10 @@ class AssetDatabase {
 
   // Forgets cached assets that nothing else holds.
   std::size_t unloadUnused();
+  // From now on every asset loaded, or found in the cache, is also held by the keep until the
+  // keep goes, so that unloadUnused leaves it: for a screen that comes back to the same files
+  // again and again while it is open.
+  [[nodiscard]] std::shared_ptr<AssetKeep> keepLoaded();
   [[nodiscard]] std::size_t cachedCount() const { return cache_.size(); }
 
  private:
@@ -88,6 +107,8 @@ class AssetDatabase {
   std::filesystem::path canonicalRoot_;
   std::unordered_map<std::type_index, Kind> kinds_;
   std::unordered_map<std::string, std::shared_ptr<Asset>> cache_;  // kind name + '\n' + path
+  std::vector<std::weak_ptr<AssetKeep>> keeps_;
+  void kept(const std::shared_ptr<Asset>& a);
 };
 
 // Reading a data file that names assets but no scene object (a material, the catalogue):

@@ -84,6 +84,23 @@ TEST_F(AssetsTest, ABrokenTemplateLeavesNothingBehind) {
   EXPECT_EQ(engine->diagnostics().lines().size(), 2u);
 }
 
+TEST_F(AssetsTest, AKeepHoldsWhatLoadsWhileItLives) {
+  auto before = engine->assets().load<SceneTemplate>("models/stove");
+  auto keep = engine->assets().keepLoaded();
+  before.reset();
+  EXPECT_TRUE(engine->assets().load<SceneTemplate>("models/stove"));  // from the cache: held too
+  EXPECT_EQ(keep->size(), 1u);
+  engine->unloadUnusedAssets();
+  EXPECT_EQ(engine->assets().cachedCount(), 1u);
+  keep.reset();
+  engine->unloadUnusedAssets();
+  EXPECT_EQ(engine->assets().cachedCount(), 0u);
+  // Loaded with no keep alive: freed as before.
+  (void)engine->assets().load<SceneTemplate>("models/stove");
+  engine->unloadUnusedAssets();
+  EXPECT_EQ(engine->assets().cachedCount(), 0u);
+}
+
 TEST_F(AssetsTest, UnusedAssetsAreReleased) {
   auto t = engine->assets().load<SceneTemplate>("models/stove");
   ASSERT_TRUE(t);
