@@ -48,6 +48,17 @@ class FrameTest : public ::testing::Test {
     return o->addComponent<Camera>();
   }
 
+  // An element whose rectangle is r relative to its parent's bottom-left corner.
+  SceneObject* box(SceneObject* parent, const std::string& name, Rect r) {
+    SceneObject* o = engine.createObject(name, parent);
+    auto* rt = o->addComponent<UIRect>();
+    rt->anchorMin = rt->anchorMax = Vec2(0);
+    rt->pivot = Vec2(0);
+    rt->sizeDelta = {r.width, r.height};
+    o->setLocalPosition({r.x, r.y, 0});
+    return o;
+  }
+
   MeshRenderer* renderer(const std::string& name, const std::string& mesh, std::shared_ptr<Material> m = nullptr) {
     auto* r = engine.createObject(name)->addComponent<MeshRenderer>();
     r->setMesh(mesh);
@@ -678,15 +689,6 @@ TEST(FramePrimitiveQuad, FacesAnUnrotatedCamera) {
 // ---------------------------------------------------------------- the interface
 
 TEST_F(FrameTest, InterfaceItemsComeByCanvasOrderBackToFront) {
-  auto box = [&](SceneObject* parent, const std::string& name, Rect r) {
-    SceneObject* o = engine.createObject(name, parent);
-    auto* rt = o->addComponent<UIRect>();
-    rt->anchorMin = rt->anchorMax = Vec2(0);
-    rt->pivot = Vec2(0);
-    rt->sizeDelta = {r.width, r.height};
-    o->setLocalPosition({r.x, r.y, 0});
-    return o;
-  };
   SceneObject* top = engine.createObject("Top");
   top->addComponent<Canvas>()->sortingOrder = 5;
   SceneObject* bottom = engine.createObject("Bottom");
@@ -756,15 +758,6 @@ TEST_F(FrameTest, InterfaceItemsComeByCanvasOrderBackToFront) {
 // The interface is drawn from lists kept between frames: after each change, what a frame holds
 // is what a fresh look at the hierarchy gives.
 TEST_F(FrameTest, InterfaceItemsFollowEveryChangeSinceTheLastFrame) {
-  auto box = [&](SceneObject* parent, const std::string& name, Rect r) {
-    SceneObject* o = engine.createObject(name, parent);
-    auto* rt = o->addComponent<UIRect>();
-    rt->anchorMin = rt->anchorMax = Vec2(0);
-    rt->pivot = Vec2(0);
-    rt->sizeDelta = {r.width, r.height};
-    o->setLocalPosition({r.x, r.y, 0});
-    return o;
-  };
   SceneObject* first = engine.createObject("First");
   first->addComponent<Canvas>();
   SceneObject* second = engine.createObject("Second");

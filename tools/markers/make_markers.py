@@ -41,21 +41,7 @@ MATERIALS = REPO / "assets" / "Materials" / "Markers"
 
 sys.path.insert(0, str(REPO / "tools"))
 from png_files import png_bytes  # noqa: E402
-
-
-class XorShift32:
-    """A small generator whose sequence is fixed by its seed, in any Python version."""
-
-    def __init__(self, seed):
-        self.state = seed & 0xFFFFFFFF or 0x9E3779B9
-
-    def next(self):
-        x = self.state
-        x ^= (x << 13) & 0xFFFFFFFF
-        x ^= x >> 17
-        x ^= (x << 5) & 0xFFFFFFFF
-        self.state = x
-        return x
+from seeded_random import XorShift32  # noqa: E402
 
 
 def image_size(width_m, height_m):

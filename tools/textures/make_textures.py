@@ -23,27 +23,12 @@ REPO = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "tools"))
 from generated_files import sync  # noqa: E402
 from png_files import png_bytes  # noqa: E402
+from seeded_random import XorShift32  # noqa: E402
 
 OUT = REPO / "assets" / "Textures"
 
 FLAME_COLUMNS, FLAME_ROWS = 4, 2
 FLAME_W, FLAME_H = 64, 128
-
-
-class XorShift32:
-    def __init__(self, seed):
-        self.state = seed & 0xFFFFFFFF or 0x9E3779B9
-
-    def next(self):
-        x = self.state
-        x ^= (x << 13) & 0xFFFFFFFF
-        x ^= x >> 17
-        x ^= (x << 5) & 0xFFFFFFFF
-        self.state = x
-        return x
-
-    def unit(self):
-        return self.next() / 0xFFFFFFFF
 
 
 def clamp(x, lo=0.0, hi=1.0):
