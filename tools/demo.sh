@@ -66,10 +66,11 @@ stop_server || { echo "demo: the account server did not stop cleanly" >&2; exit 
 sed 's/^/  /' "$work/serve.log"
 
 echo
-echo "== the scripted visit (scenarios/visit.scenario), drawn with OpenGL ES"
+echo "== the scripted visit (scenarios/visit*.scenario), drawn with OpenGL ES"
 shots=$build/screenshots
 mkdir -p "$shots"
-(cd "$shots" && "$build/tools/dolvik-script" --render gl "$root/scenarios/visit.scenario")
+# The visit's chapters run in name order, each in a fresh app.
+(cd "$shots" && "$build/tools/dolvik-script" --render gl "$root"/scenarios/visit*.scenario)
 echo
 echo "== screenshots of the visit"
 for f in "$shots"/visit-*.png; do echo "  $f"; done

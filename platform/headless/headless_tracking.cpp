@@ -225,6 +225,9 @@ void HeadlessTrackingSdk::pump() {
   std::deque<std::pair<std::string, TargetStatus>> due;
   due.swap(reports_);
   for (const auto& [target, status] : due) fireTargetStatus(target, status);
+  std::deque<std::pair<std::string, TargetPose>> poses;
+  poses.swap(poses_);
+  for (const auto& [target, pose] : poses) fireTargetPose(target, pose);
   if (videoRendering()) camera_.captureFrame();
 }
 

@@ -112,6 +112,8 @@ class HeadlessTrackingSdk : public TrackingSdk {
   void setMarkerTrackerPresent(bool present);
   // The SDK reports that status for the target at the next pump.
   void reportStatus(std::string target, TargetStatus status) { reports_.emplace_back(std::move(target), status); }
+  // The SDK reports that pose for the target at the next pump, after the status reports.
+  void reportPose(std::string target, const TargetPose& pose) { poses_.emplace_back(std::move(target), pose); }
   // The next start fails with that message, reported at the next pump.
   void failNextStart(std::string message) { startFailure_ = std::move(message); }
 
@@ -132,6 +134,7 @@ class HeadlessTrackingSdk : public TrackingSdk {
   std::optional<std::string> pendingError_;
   std::vector<std::string> extended_;
   std::deque<std::pair<std::string, TargetStatus>> reports_;
+  std::deque<std::pair<std::string, TargetPose>> poses_;
 };
 
 }  // namespace dolvik

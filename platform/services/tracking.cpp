@@ -342,8 +342,28 @@ TrackingSdk::CallbackId TrackingSdk::onTargetStatus(Component& owner,
   return id;
 }
 
+TrackingSdk::CallbackId TrackingSdk::onTargetPose(Component& owner,
+                                                  std::function<void(const std::string&, const TargetPose&)> fn) {
+  CallbackId id = nextId_++;
+  pose_.add(id, owner, std::move(fn));
+  return id;
+}
+
 bool TrackingSdk::removeCallback(CallbackId id) {
-  return started_.remove(id) || paused_.remove(id) || initError_.remove(id) || status_.remove(id);
+  return started_.remove(id) || paused_.remove(id) || initError_.remove(id) || status_.remove(id) ||
+         pose_.remove(id);
+}
+
+namespace {
+bool hasPose(TargetStatus s) {
+  return s == TargetStatus::Detected || s == TargetStatus::Tracked || s == TargetStatus::ExtendedTracked;
+}
+}  // namespace
+
+std::optional<TargetPose> TrackingSdk::targetPose(std::string_view target) const {
+  auto it = targets_.find(target);
+  if (it == targets_.end() || !hasPose(it->second.status)) return std::nullopt;
+  return it->second.pose;
 }
 
 void TrackingSdk::fireEngineStarted() {
@@ -356,7 +376,16 @@ void TrackingSdk::firePaused(bool paused) { paused_.call("pause", false, paused)
 void TrackingSdk::fireInitError(const std::string& message) { initError_.call("initialization-error", false, message); }
 
 void TrackingSdk::fireTargetStatus(const std::string& target, TargetStatus status) {
+  TargetState& state = targets_[target];
+  state.status = status;
+  // A pose from before the target was lost must not place anything when it is found again.
+  if (!hasPose(status)) state.pose.reset();
   status_.call("target-status", false, target, status);
+}
+
+void TrackingSdk::fireTargetPose(const std::string& target, const TargetPose& pose) {
+  targets_[target].pose = pose;
+  pose_.call("target-pose", false, target, pose);
 }
 
 }  // namespace dolvik

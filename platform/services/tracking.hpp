@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,6 +39,15 @@ enum class TargetStatus { NoPose = 0, Limited = 1, Detected = 2, Tracked = 3, Ex
 template <>
 struct EnumNames<TargetStatus> {
   static constexpr std::array<std::string_view, 5> names{"noPose", "limited", "detected", "tracked", "extendedTracked"};
+};
+
+// Where the tracker sees a target: the pose of the target's frame in the frame of the AR
+// camera's object (metres). The target's frame has its origin at the centre of the print, x
+// along the printed width, z along the printed height and y out of the printed face, so that
+// a marker lying on the floor has y up.
+struct TargetPose {
+  Vec3 position{0, 0, 0};
+  Quat rotation{1, 0, 0, 0};
 };
 
 enum class FocusMode { Normal, Continuous, Triggered };
@@ -211,8 +222,13 @@ class TrackingSdk {
   CallbackId onInitError(Component& owner, std::function<void(const std::string& message)> fn);
   // Every status report, for any target.
   CallbackId onTargetStatus(Component& owner, std::function<void(const std::string& target, TargetStatus status)> fn);
+  // Every new pose of a target, after its status report of the same pump.
+  CallbackId onTargetPose(Component& owner, std::function<void(const std::string& target, const TargetPose& pose)> fn);
   // False when no callback has that id.
   bool removeCallback(CallbackId id);
+  // The last pose reported for the target while its last status is detected, tracked or
+  // extended-tracked; empty otherwise.
+  [[nodiscard]] std::optional<TargetPose> targetPose(std::string_view target) const;
   // The engine-started event has been delivered.
   [[nodiscard]] bool engineStarted() const { return engineStarted_; }
 
@@ -222,6 +238,7 @@ class TrackingSdk {
   void firePaused(bool paused);
   void fireInitError(const std::string& message);
   void fireTargetStatus(const std::string& target, TargetStatus status);
+  void fireTargetPose(const std::string& target, const TargetPose& pose);
 
  private:
   CallbackId nextId_ = 1;
@@ -230,6 +247,12 @@ class TrackingSdk {
   ComponentCallbacks<bool> paused_;
   ComponentCallbacks<const std::string&> initError_;
   ComponentCallbacks<const std::string&, TargetStatus> status_;
+  ComponentCallbacks<const std::string&, const TargetPose&> pose_;
+  struct TargetState {
+    TargetStatus status = TargetStatus::NoPose;
+    std::optional<TargetPose> pose;
+  };
+  std::map<std::string, TargetState, std::less<>> targets_;
 };
 
 // Registers the tracking components (tracking_components.hpp) and their enumerations.

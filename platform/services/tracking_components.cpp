@@ -136,11 +136,33 @@ void MarkerTarget::onEnable() {
   subscription_ = sdk->onTargetStatus(*this, [this](const std::string& target, TargetStatus status) {
     if (target == targetName && isActiveAndEnabled()) report(status);
   });
+  poseSubscription_ = sdk->onTargetPose(*this, [this](const std::string& target, const TargetPose& pose) {
+    if (target == targetName && isActiveAndEnabled() && followPose) place(pose);
+  });
+}
+
+void MarkerTarget::place(const TargetPose& pose) {
+  SceneObject* camera = arCamera.get();
+  if (!camera) {
+    auto engines = engine().findObjectsOfType<ArCameraEngine>(true);
+    if (!engines.empty()) camera = &engines.front()->object();
+  }
+  if (!camera) {
+    object().setPosition(pose.position);
+    object().setRotation(pose.rotation);
+    return;
+  }
+  object().setPosition(camera->transformPoint(pose.position));
+  object().setRotation(camera->rotation() * pose.rotation);
 }
 
 void MarkerTarget::onDisable() {
-  if (TrackingSdk* sdk = sdkOf(*this); sdk && subscription_) sdk->removeCallback(subscription_);
+  if (TrackingSdk* sdk = sdkOf(*this)) {
+    if (subscription_) sdk->removeCallback(subscription_);
+    if (poseSubscription_) sdk->removeCallback(poseSubscription_);
+  }
   subscription_ = 0;
+  poseSubscription_ = 0;
   status_ = TargetStatus::NoPose;
 }
 
@@ -163,6 +185,8 @@ bool MarkerTarget::extendedTracking() const {
 
 void MarkerTarget::reflect(TypeBuilder<MarkerTarget>& t) {
   t.field("targetName", &MarkerTarget::targetName)
+      .field("arCamera", &MarkerTarget::arCamera)
+      .field("followPose", &MarkerTarget::followPose)
       .property("status", &MarkerTarget::status)
       .property("extendedTracking", &MarkerTarget::extendedTracking)
       .property("handlerCount", &MarkerTarget::handlerCount)

@@ -85,9 +85,15 @@ class TargetStatusHandler {
 // A marker target of the SDK, by name. While it is enabled on an active object it follows the
 // SDK's reports for that name; each change of status reaches every registered handler as
 // (previous, current). Disabled, it reads as having no pose again, without a callback.
+// Each pose the SDK reports moves its object in the world: the AR camera's object times the
+// pose, so whatever stands under the target stands on the print.
 class MarkerTarget : public Component {
  public:
   std::string targetName;
+  // The object the poses are relative to; empty: the object of the first ArCameraEngine in
+  // the loaded scenes.
+  Ref<SceneObject> arCamera;
+  bool followPose = true;
 
   [[nodiscard]] TargetStatus status() const { return status_; }
 
@@ -113,6 +119,7 @@ class MarkerTarget : public Component {
 
  private:
   void report(TargetStatus status);
+  void place(const TargetPose& pose);
 
   struct Handler {
     Ref<Component> owner;
@@ -121,6 +128,7 @@ class MarkerTarget : public Component {
   std::vector<Handler> handlers_;
   TargetStatus status_ = TargetStatus::NoPose;
   TrackingSdk::CallbackId subscription_ = 0;
+  TrackingSdk::CallbackId poseSubscription_ = 0;
 };
 
 }  // namespace dolvik

@@ -325,6 +325,44 @@ TEST_F(TrackingTest, StatusReportsReachHandlersAtTheNextPumpAsPreviousAndNew) {
   EXPECT_EQ(b->log, "0>1");
 }
 
+TEST_F(TrackingTest, PosesPlaceTheTargetRelativeToTheArCameraOnlyWhileItHasAPose) {
+  SceneObject* cam = arCamera();
+  cam->setPosition(Vec3(1, 2, 3));
+  cam->setRotation(math::euler(Vec3(0, 90, 0)));
+  StatusLog* a = target("Marker A", "MarkerA3");
+  SceneObject& marker = a->object();
+  frame();
+  TargetPose pose;
+  pose.position = Vec3(0, 0, 2);  // two metres in front of the camera
+  pose.rotation = math::euler(Vec3(-90, 0, 0));
+  sdk().reportStatus("MarkerA3", TargetStatus::Detected);
+  sdk().reportPose("MarkerA3", pose);
+  frame();
+  // The camera looks along +x, so the marker stands two metres along x from it.
+  EXPECT_NEAR(marker.position().x, 3.0f, 1e-5f);
+  EXPECT_NEAR(marker.position().y, 2.0f, 1e-5f);
+  EXPECT_NEAR(marker.position().z, 3.0f, 1e-5f);
+  const Quat expected = cam->rotation() * pose.rotation;
+  EXPECT_NEAR(std::abs(glm::dot(marker.rotation(), expected)), 1.0f, 1e-5f);
+  ASSERT_TRUE(sdk().targetPose("MarkerA3").has_value());
+
+  // Lost: the pose is gone, and a stale one never comes back with the next status.
+  sdk().reportStatus("MarkerA3", TargetStatus::NoPose);
+  frame();
+  EXPECT_FALSE(sdk().targetPose("MarkerA3").has_value());
+  sdk().reportStatus("MarkerA3", TargetStatus::Tracked);
+  frame();
+  EXPECT_FALSE(sdk().targetPose("MarkerA3").has_value());
+
+  // A target that does not follow poses stays where it is.
+  a->getComponent<MarkerTarget>()->followPose = false;
+  pose.position = Vec3(0, 0, 5);
+  sdk().reportPose("MarkerA3", pose);
+  frame();
+  EXPECT_NEAR(marker.position().x, 3.0f, 1e-5f);
+  EXPECT_NEAR(sdk().targetPose("MarkerA3")->position.z, 5.0f, 1e-6f);
+}
+
 TEST_F(TrackingTest, ADisabledTargetIgnoresReportsAndStartsAgainFromNoPose) {
   StatusLog* a = target("Marker A", "MarkerA3");
   auto* t = a->getComponent<MarkerTarget>();
@@ -652,6 +690,10 @@ TEST(TrackingScript, StatusCommandsReachTargetsOfThatNameAtTheNextFrame) {
       "ar MarkerA3 status 0",
       "frames 1",
       "expect @MarkerA3:StatusLog.log == \"0>3,3>0\"",
+      "ar MarkerA3 status 2",
+      "ar MarkerA3 pose 0 0 1.5",
+      "frames 1",
+      "expect object:\"MarkerA3\".position.z ~= 1.5 within 0.0001",
   });
   EXPECT_TRUE(r.passed) << r.output;
 }

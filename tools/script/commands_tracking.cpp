@@ -3,6 +3,9 @@
 //   ar TARGETNAME status N    the SDK reports status N (0 no pose, 1 limited, 2 detected,
 //                             3 tracked, 4 extended-tracked) for that target at the next pump;
 //                             the name must be that of a MarkerTarget in the loaded scenes
+//   ar TARGETNAME pose X Y Z [RX RY RZ]
+//                             the SDK reports that pose (metres, Euler degrees) of the target
+//                             in the AR camera's frame at the next pump
 // and the states ar.videoRendering, ar.trackerRunning, ar.extendedTracking (names joined by
 // ","), ar.engineStarted, ar.activeDataset (file name of the first active dataset, or ""),
 // device.torch, device.focusMode, device.cameraActive.
@@ -49,14 +52,26 @@ void installTrackingCommands(Session& session) {
   });
 
   session.addCommand("ar", [](Session& s, const Args& a) {
-    Session::need(a, 4, "ar TARGETNAME status N");
-    if (a[2].kind != Token::Kind::Word || a[2].text != "status") throw ScriptError("usage: ar TARGETNAME status N");
+    constexpr const char* usage = "ar TARGETNAME status N | ar TARGETNAME pose X Y Z [RX RY RZ]";
+    if (a.size() < 4) throw ScriptError(std::string("usage: ") + usage);
+    const bool pose = a[2].kind == Token::Kind::Word && a[2].text == "pose";
+    if (!pose && (a[2].kind != Token::Kind::Word || a[2].text != "status")) throw ScriptError(std::string("usage: ") + usage);
     const std::string target = nameArg(s, a[1]);
-    const long long n = s.integer(a[3]);
-    if (n < 0 || n > 4) throw ScriptError("a target status is 0 to 4, not " + std::to_string(n));
     bool known = false;
     for (MarkerTarget* t : s.engine().findObjectsOfType<MarkerTarget>(true)) known |= t->targetName == target;
     if (!known) throw ScriptError("no MarkerTarget in the loaded scenes is named \"" + target + "\"");
+    if (pose) {
+      if (a.size() != 6 && a.size() != 9) throw ScriptError(std::string("usage: ") + usage);
+      auto num = [&](std::size_t i) { return static_cast<float>(s.number(a[i])); };
+      TargetPose p;
+      p.position = Vec3(num(3), num(4), num(5));
+      if (a.size() == 9) p.rotation = math::euler(Vec3(num(6), num(7), num(8)));
+      headless(s).reportPose(target, p);
+      return;
+    }
+    Session::need(a, 4, usage);
+    const long long n = s.integer(a[3]);
+    if (n < 0 || n > 4) throw ScriptError("a target status is 0 to 4, not " + std::to_string(n));
     headless(s).reportStatus(target, static_cast<TargetStatus>(n));
   });
 
