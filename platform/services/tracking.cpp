@@ -350,8 +350,7 @@ TrackingSdk::CallbackId TrackingSdk::onTargetPose(Component& owner,
 }
 
 bool TrackingSdk::removeCallback(CallbackId id) {
-  return started_.remove(id) || paused_.remove(id) || initError_.remove(id) || status_.remove(id) ||
-         pose_.remove(id);
+  return started_.remove(id) || paused_.remove(id) || initError_.remove(id) || status_.remove(id) || pose_.remove(id);
 }
 
 namespace {

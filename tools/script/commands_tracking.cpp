@@ -55,7 +55,8 @@ void installTrackingCommands(Session& session) {
     constexpr const char* usage = "ar TARGETNAME status N | ar TARGETNAME pose X Y Z [RX RY RZ]";
     if (a.size() < 4) throw ScriptError(std::string("usage: ") + usage);
     const bool pose = a[2].kind == Token::Kind::Word && a[2].text == "pose";
-    if (!pose && (a[2].kind != Token::Kind::Word || a[2].text != "status")) throw ScriptError(std::string("usage: ") + usage);
+    if (!pose && (a[2].kind != Token::Kind::Word || a[2].text != "status"))
+      throw ScriptError(std::string("usage: ") + usage);
     const std::string target = nameArg(s, a[1]);
     bool known = false;
     for (MarkerTarget* t : s.engine().findObjectsOfType<MarkerTarget>(true)) known |= t->targetName == target;
