@@ -230,20 +230,22 @@ class DatasetXmlReader {
     out.name = *n;
     const std::string* size = t.attr("size");
     if (!size) fail(t.pos, "target \"" + *n + "\" has no size");
-    double wh[2] = {0, 0};
+    // Read as the float32 the tracking data stores, so that "1e39" (infinite there) and
+    // "1e-50" (zero there) are refused rather than passed on.
+    float wh[2] = {0, 0};
     const char* p = size->data();
     const char* end = size->data() + size->size();
-    for (double& v : wh) {
+    for (float& v : wh) {
       while (p < end && isSpace(*p)) ++p;
       auto r = std::from_chars(p, end, v);
-      if (r.ec != std::errc() || !std::isfinite(v) || v <= 0) {
+      if (r.ec != std::errc() || !std::isfinite(v) || !(v > 0) || !std::isnormal(v)) {
         fail(t.pos, "target \"" + *n + "\": size \"" + *size + "\" is not two positive numbers (metres)");
       }
       p = r.ptr;
     }
     while (p < end && isSpace(*p)) ++p;
     if (p != end) fail(t.pos, "target \"" + *n + "\": size \"" + *size + "\" is not two positive numbers (metres)");
-    out.size = {static_cast<float>(wh[0]), static_cast<float>(wh[1])};
+    out.size = {wh[0], wh[1]};
     return out;
   }
 

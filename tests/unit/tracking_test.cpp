@@ -124,6 +124,10 @@ TEST(TrackingDatasetXml, RejectsMalformedDescriptionsWithFileAndLine) {
       {"<Dataset><Target name=\"A\" size=\"-1 1\"/></Dataset>", "is not two positive numbers"},
       {"<Dataset><Target name=\"A\" size=\"1,1\"/></Dataset>", "is not two positive numbers"},
       {"<Dataset><Target name=\"A\" size=\"inf 1\"/></Dataset>", "is not two positive numbers"},
+      // Sizes are stored as float32: one that is infinite or zero there is refused.
+      {"<Dataset><Target name=\"A\" size=\"1e39 1\"/></Dataset>", "is not two positive numbers"},
+      {"<Dataset><Target name=\"A\" size=\"1 1e-50\"/></Dataset>", "is not two positive numbers"},
+      {"<Dataset><Target name=\"A\" size=\"1 1e-40\"/></Dataset>", "is not two positive numbers"},
       {"<Dataset><Target name=\"A\" size=\"1 1\"/>\n<Target name=\"A\" size=\"2 2\"/></Dataset>",
        "t.xml:2: target \"A\" is named twice"},
       {"<Dataset><Marker name=\"A\" size=\"1 1\"/></Dataset>", "unexpected element <Marker>"},
