@@ -399,20 +399,16 @@ bool ImageTracker::track(Target& t, Frame& f, TargetReport& report) {
   if (t.extended) {
     t.backgroundPlane = std::move(keptPlane);
     t.backgroundImage = std::move(keptImage);
-    // New points of the surface round the target while it is seen well, their place on the
-    // plane known from its homography.
-    if (tracked && static_cast<int>(t.backgroundPlane.size()) < kBackgroundPoints / 2) {
+    // New points of the surface round the target, their place on the plane known from its
+    // homography: while the target is seen, and while the surface alone carries it.
+    if (static_cast<int>(t.backgroundPlane.size()) < kBackgroundPoints / 2) {
       const float w = static_cast<float>(t.image.cols), ht = static_cast<float>(t.image.rows);
       std::vector<cv::Point> quad;
       for (const auto& c : {cv::Point2f(0, 0), cv::Point2f(w, 0), cv::Point2f(w, ht), cv::Point2f(0, ht)}) {
         quad.push_back(apply(t.homography, c));
       }
-      std::vector<cv::Point> around;
-      for (const auto& c : {cv::Point2f(-w, -ht), cv::Point2f(2 * w, -ht), cv::Point2f(2 * w, 2 * ht), cv::Point2f(-w, 2 * ht)}) {
-        around.push_back(apply(t.homography, c));
-      }
-      cv::Mat mask = cv::Mat::zeros(fs, CV_8UC1);
-      cv::fillConvexPoly(mask, around, 255);
+      // Anywhere but on the print (the plane's points only; what stands off it fails RANSAC).
+      cv::Mat mask(fs, CV_8UC1, cv::Scalar(255));
       cv::fillConvexPoly(mask, quad, 0);
       // Clear of the print's outline, whose corners move with the print, not the surface.
       cv::polylines(mask, quad, true, 0, 12);

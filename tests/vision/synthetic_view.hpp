@@ -35,7 +35,7 @@ struct ViewEffects {
 class SyntheticView {
  public:
   // The floor's texture is drawn from `seed`; it spans `floorMetres` on each side round the print.
-  explicit SyntheticView(std::uint32_t seed = 7, double floorMetres = 3.0);
+  explicit SyntheticView(std::uint32_t seed = 7, double floorMetres = 6.0);
 
   cv::Mat render(const TrackingImage& target, const ViewPose& pose, const CameraIntrinsics& k, cv::Size size,
                  const ViewEffects& effects = {}, std::uint32_t noiseSeed = 1) const;
