@@ -82,6 +82,8 @@ bool readFile(const fs::path& file, std::uintmax_t limit, std::vector<std::uint8
 }  // namespace
 
 bool VisionMarkerTracker::start() {
+  // Nothing to look for: a dataset that did not load (missing, damaged) leaves it stopped.
+  if (datasets_.empty()) return false;
   running_ = true;
   return true;
 }
@@ -271,7 +273,7 @@ void VisionTrackingSdk::pump() {
   const bool tracking = running_ && tracker_.running();
   // A stopped tracker (or SDK) knows of no pose: what was found is lost.
   if (!tracking && trackerFed_) loseAll();
-  if (videoRendering() && camera_.capture() && tracking) {
+  if (videoRendering() && camera_.capture() && tracking && !tracker_.activeTargets().empty()) {
     if (auto image = camera_.image()) {
       worker_->submit(*image, ++submitted_);
       trackerFed_ = true;

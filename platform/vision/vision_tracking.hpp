@@ -62,6 +62,7 @@ class VisionMarkerTracker : public MarkerTracker {
   VisionMarkerTracker(std::filesystem::path streamingAssets, TrackingWorker& worker)
       : folder_(std::move(streamingAssets)), worker_(worker) {}
 
+  // False, staying stopped, while no dataset is loaded.
   bool start() override;
   void stop() override { running_ = false; }
   [[nodiscard]] bool running() const override { return running_; }
