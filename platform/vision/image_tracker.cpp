@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
@@ -131,8 +132,23 @@ bool ImageTracker::addTarget(const std::string& name, Vec2 size, int width, int 
   t->name = name;
   t->size = size;
   t->image = cv::Mat(height, width, CV_8UC1, const_cast<std::uint8_t*>(grey)).clone();
+  // ORB is not made for foreshortening: besides the print seen square on, it is described as
+  // seen tilted back and turned aside, each feature kept where it lies on the print.
   auto orb = cv::ORB::create(options_.targetFeatures, 1.2f, 8, 15, 0, 2, cv::ORB::HARRIS_SCORE, 15, 12);
   orb->detectAndCompute(t->image, cv::noArray(), t->keys, t->descriptors);
+  const double squash = std::cos(55.0 * std::numbers::pi / 180.0);
+  for (const cv::Matx23d& a : {cv::Matx23d(1, 0, 0, 0, squash, 0), cv::Matx23d(squash, 0, 0, 0, 1, 0)}) {
+    cv::Mat view;
+    const cv::Size seen(static_cast<int>(std::lround(width * a(0, 0))), static_cast<int>(std::lround(height * a(1, 1))));
+    cv::warpAffine(t->image, view, cv::Mat(a), seen, cv::INTER_AREA);
+    std::vector<cv::KeyPoint> keys;
+    cv::Mat descriptors;
+    auto few = cv::ORB::create(options_.targetFeatures / 2, 1.2f, 8, 15, 0, 2, cv::ORB::HARRIS_SCORE, 15, 12);
+    few->detectAndCompute(view, cv::noArray(), keys, descriptors);
+    for (auto& k : keys) k.pt = {static_cast<float>(k.pt.x / a(0, 0)), static_cast<float>(k.pt.y / a(1, 1))};
+    t->keys.insert(t->keys.end(), keys.begin(), keys.end());
+    if (!descriptors.empty()) t->descriptors.push_back(descriptors);
+  }
   // Corners away from the image's edge, whose flow windows lie on the print.
   cv::Mat mask = cv::Mat::zeros(t->image.size(), CV_8UC1);
   const int margin = 8;
@@ -287,6 +303,49 @@ std::optional<Refined> refine(const cv::Mat& target, const std::vector<cv::Point
   return r;
 }
 
+struct Match {
+  int query = 0;
+  int train = -1;
+  int best = 0, second = 0;  // Hamming distances of the two nearest
+};
+
+// The two nearest of each 32-byte ORB descriptor of `query` among those of `train`, by brute
+// force. OpenCV's matcher in the distribution's build counts bits without the CPU's popcount
+// instruction; this one is cloned for it and picks it where the CPU has it.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
+void nearestTwo(const std::uint8_t* query, int nq, const std::uint8_t* train, int nt, Match* out) {
+  for (int i = 0; i < nq; ++i) {
+    std::uint64_t a[4];
+    std::memcpy(a, query + 32 * static_cast<std::size_t>(i), 32);
+    int best = 1 << 20, second = 1 << 20, index = -1;
+    for (int j = 0; j < nt; ++j) {
+      std::uint64_t b[4];
+      std::memcpy(b, train + 32 * static_cast<std::size_t>(j), 32);
+      const int d = __builtin_popcountll(a[0] ^ b[0]) + __builtin_popcountll(a[1] ^ b[1]) +
+                    __builtin_popcountll(a[2] ^ b[2]) + __builtin_popcountll(a[3] ^ b[3]);
+      if (d < best) {
+        second = best;
+        best = d;
+        index = j;
+      } else if (d < second) {
+        second = d;
+      }
+    }
+    out[i] = {i, index, best, second};
+  }
+}
+
+std::vector<Match> matchHamming(const cv::Mat& query, const cv::Mat& train) {
+  std::vector<Match> out(static_cast<std::size_t>(query.rows));
+  if (query.cols != 32 || train.cols != 32 || query.type() != CV_8U || train.type() != CV_8U || train.rows < 2) return {};
+  const cv::Mat q = query.isContinuous() ? query : query.clone();
+  const cv::Mat t = train.isContinuous() ? train : train.clone();
+  nearestTwo(q.ptr<std::uint8_t>(), q.rows, t.ptr<std::uint8_t>(), t.rows, out.data());
+  return out;
+}
+
 bool solvePose(const std::vector<cv::Point3f>& object, const std::vector<cv::Point2f>& image,
                const CameraIntrinsics& k, cv::Vec3d& rvec, cv::Vec3d& tvec, bool guess) {
   if (object.size() < 6) return false;
@@ -427,18 +486,16 @@ bool ImageTracker::track(Target& t, Frame& f, TargetReport& report) {
 bool ImageTracker::detect(Target& t, Frame& f, TargetReport& report) {
   computeFrameFeatures(f);
   if (f.descriptors.empty() || t.descriptors.empty()) return false;
-  cv::BFMatcher matcher(cv::NORM_HAMMING);
-  std::vector<std::vector<cv::DMatch>> knn;
-  matcher.knnMatch(f.descriptors, t.descriptors, knn, 2);
   std::vector<cv::Point2f> ref, img;
-  for (const auto& m : knn) {
-    if (m.size() < 2 || m[0].distance > 0.8f * m[1].distance || m[0].distance > 64) continue;
-    ref.push_back(t.keys[static_cast<std::size_t>(m[0].trainIdx)].pt);
-    img.push_back(f.keys[static_cast<std::size_t>(m[0].queryIdx)].pt);
+  for (const Match& m : matchHamming(f.descriptors, t.descriptors)) {
+    if (m.train < 0 || m.best > 50 || m.best >= 0.75 * m.second) continue;
+    ref.push_back(t.keys[static_cast<std::size_t>(m.train)].pt);
+    img.push_back(f.keys[static_cast<std::size_t>(m.query)].pt);
   }
   if (static_cast<int>(ref.size()) < options_.minDetectInliers) return false;
   std::vector<unsigned char> inl;
-  cv::Mat hm = cv::findHomography(ref, img, cv::RANSAC, 5.0, inl, 2000, 0.995);
+  // RHO rather than RANSAC: the other targets' chance matches are rejected several times faster.
+  cv::Mat hm = cv::findHomography(ref, img, cv::RHO, 5.0, inl, 500, 0.995);
   if (hm.empty() || cv::countNonZero(inl) < options_.minDetectInliers) return false;
   const cv::Matx33d h(hm);
   if (!plausible(h, t.image.size())) return false;

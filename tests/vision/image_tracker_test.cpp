@@ -79,7 +79,9 @@ TEST_F(ImageTrackerTest, FindsEachTargetWithinACentimetreAndADegreeFromHalfAMetr
   const Case cases[] = {
       {"MarkerA3", 0.5, 10, 0, plain},    {"MarkerA3", 1.0, 25, 10, rough},    {"MarkerA3", 1.5, 20, -5, bright},
       {"marker04b", 0.5, 15, 5, rough},   {"marker04b", 1.0, 30, 0, bright},   {"markerSOL", 0.7, 30, 10, rough},
-      {"markerSOL", 1.5, 35, 0, rough},   {"markerSOLV2", 1.2, 20, -15, plain}, {"MarkerBigRollUpv2", 1.5, 5, 5, rough},
+      {"markerSOL", 1.5, 35, 0, rough},   {"markerSOLV2", 1.2, 20, -15, plain},
+      // The 2 m roll-up fits in the picture from 2 m on.
+      {"MarkerBigRollUpv2", 2.2, 5, 5, rough},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.target) + " at " + std::to_string(c.distance) + " m, tilt " + std::to_string(c.tilt));
