@@ -19,6 +19,7 @@
 #include "platform/render/texture.hpp"
 #include "platform/desktop/desktop_services.hpp"
 #include "platform/services/services.hpp"
+#include "platform/vision/vision_tracking.hpp"
 #include "tools/script/service_commands.hpp"
 
 namespace dolvik::host {
@@ -85,6 +86,8 @@ DesktopHost::DesktopHost(const TypeRegistry& registry, HostOptions options, std:
     out_ << "dolvik: camera: " << camera_->description() << "\n";
   }
   if (auto* sdk = engine_->services().find<HeadlessTrackingSdk>()) sdk->headlessCamera().setFeed(camera_);
+  // The tracker on OpenCV films the same feed and takes the stand-in's place as the SDK.
+  vision::installVisionTracking(*engine_, options_.assetsDir, options_.camera, camera_);
 
   Screen& screen = engine_->input().screen();
   int pw = 0, ph = 0;

@@ -306,4 +306,16 @@ std::shared_ptr<VisionTrackingSdk> installVisionTracking(Engine& engine, VisionT
   return sdk;
 }
 
+std::shared_ptr<VisionTrackingSdk> installVisionTracking(Engine& engine, const std::filesystem::path& assetsDir,
+                                                         const std::string& cameraName,
+                                                         std::shared_ptr<CameraFeed> feed) {
+  VisionTrackingOptions o;
+  o.streamingAssets = assetsDir / "StreamingAssets";
+  o.feed = std::move(feed);
+  if (std::string device = V4l2CameraControls::deviceOf(cameraName); !device.empty()) {
+    o.controls = std::make_shared<V4l2CameraControls>(device);
+  }
+  return installVisionTracking(engine, std::move(o));
+}
+
 }  // namespace dolvik::vision

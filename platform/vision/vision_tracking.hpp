@@ -143,5 +143,11 @@ class VisionTrackingSdk : public TrackingSdk {
 // Installs the SDK as the engine's tracking SDK and device camera, in place of any installed
 // before, with its pump.
 std::shared_ptr<VisionTrackingSdk> installVisionTracking(Engine& engine, VisionTrackingOptions options);
+// The same for a desktop: the datasets in the assets' streaming-assets folder, the pictures of
+// `feed`, and the V4L2 controls of the webcam that `cameraName` means ("", "auto", "N",
+// "/dev/videoN"; none for a file).
+std::shared_ptr<VisionTrackingSdk> installVisionTracking(Engine& engine, const std::filesystem::path& assetsDir,
+                                                         const std::string& cameraName,
+                                                         std::shared_ptr<CameraFeed> feed);
 
 }  // namespace dolvik::vision
