@@ -375,7 +375,7 @@ TEST(ShellMarkerDataset, DatHoldsOneImageForEachTargetOfTheDescription) {
     EXPECT_FLOAT_EQ(f32(), target.size.x);
     EXPECT_FLOAT_EQ(f32(), target.size.y);
     const std::uint32_t w = u16(), h = u16();
-    EXPECT_EQ(std::max(w, h), 256u);
+    EXPECT_EQ(std::max(w, h), 320u);
     EXPECT_NEAR(static_cast<double>(w) / h, target.size.x / target.size.y, 0.01);
     const std::uint32_t count = u32();
     ASSERT_EQ(count, w * h);
