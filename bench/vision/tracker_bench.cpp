@@ -132,10 +132,10 @@ void BM_Accuracy(benchmark::State& state) {
     sumPosition = maxPosition = sumAngle = maxAngle = 0;
     views = found = within = 0;
     for (const char* name : kTargets) {
-      // The 2 m roll-up fits in the picture from 2 m on.
-      const double scale = std::string(name) == "MarkerBigRollUpv2" ? 2.0 : 1.0;
+      // The 2 m roll-up fits in the picture from 2 m on: it is seen from 2 to 3 m.
+      const double further = std::string(name) == "MarkerBigRollUpv2" ? 1.5 : 0.0;
       for (double d : {0.5, 0.75, 1.0, 1.25, 1.5}) {
-        const double distance = d * scale;
+        const double distance = d + further;
         for (double tilt : {0.0, 20.0, 40.0}) {
           for (std::size_t e = 0; e < 3; ++e) {
             ImageTracker tracker;

@@ -502,6 +502,13 @@ bool ImageTracker::detect(Target& t, Frame& f, TargetReport& report) {
   // Confirmed only where the target image, laid over the frame, looks like it.
   auto r = refine(t.image, t.corners, h, f.grey, options_.minTrackInliers * 2, true);
   if (!r || r->correlation < 0.45 || !plausible(r->homography, t.image.size())) return false;
+  // Once more from the aligned homography: the features' positions were only a first guess.
+  if (auto again = refine(t.image, t.corners, r->homography, f.grey, options_.minTrackInliers * 2, false);
+      again && plausible(again->homography, t.image.size())) {
+    r->homography = again->homography;
+    r->plane = std::move(again->plane);
+    r->image = std::move(again->image);
+  }
   std::vector<cv::Point3f> object;
   for (const auto& p : r->plane) object.push_back(t.planePoint(p));
   cv::Vec3d rv, tv;

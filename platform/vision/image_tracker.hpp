@@ -50,7 +50,7 @@ struct ImageTrackerOptions {
   int frameFeatures = 1000;  // ORB features looked for in a frame during detection
   int targetFeatures = 800;  // ORB features of a target image
   int trackCorners = 160;    // corners of a target image followed by optical flow
-  int minDetectInliers = 24;
+  int minDetectInliers = 15;
   int minTrackInliers = 12;
   int minExtendedPoints = 16;
   // Targets followed at once; while that many are followed no detection runs for the others.
