@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (bytes.size() >= 8 && (bytes[4] & 0x80u) != 0) {
     bytes[4] &= 0x7Fu;
     const std::uint32_t c = dolvik::crc32(std::span<const std::uint8_t>(bytes).first(bytes.size() - 4));
-    for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(c >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      bytes[bytes.size() - 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(c >> (8 * i));
   }
   std::vector<dolvik::TrackingImage> images;
   try {

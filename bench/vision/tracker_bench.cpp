@@ -43,8 +43,8 @@ std::vector<cv::Mat> swaying(const std::string& name, double distance) {
   for (int i = 0; i < 60; ++i) {
     const int j = i < 30 ? i : 59 - i;
     frames.push_back(view.render(datasetTarget(targets(), name),
-                                 ViewPose::facing(distance, 25 + 0.3 * j, 0.2 * j, {0.004 * j, 0}), intrinsics(), kFrame,
-                                 kCamera, static_cast<std::uint32_t>(i)));
+                                 ViewPose::facing(distance, 25 + 0.3 * j, 0.2 * j, {0.004 * j, 0}), intrinsics(),
+                                 kFrame, kCamera, static_cast<std::uint32_t>(i)));
   }
   return frames;
 }
@@ -143,7 +143,8 @@ void BM_Accuracy(benchmark::State& state) {
             tracker.addTarget(t.name, t.size, t.width, t.height, t.grey.data());
             const ViewPose pose = ViewPose::facing(distance, tilt, 10.0 * static_cast<double>(e) - 10, {0.02, -0.03});
             ++views;
-            const auto frame = view.render(t, pose, intrinsics(), kFrame, effects[e], static_cast<std::uint32_t>(views));
+            const auto frame =
+                view.render(t, pose, intrinsics(), kFrame, effects[e], static_cast<std::uint32_t>(views));
             for (const auto& r : tracker.process(frame)) {
               if (!r.pose) continue;
               ++found;
@@ -206,7 +207,8 @@ void BM_FoundByTiltAndFalsePoses(benchmark::State& state) {
       for (int i = 0; i < 10; ++i) {
         ++empty;
         const ViewPose pose = ViewPose::facing(0.5 + 0.1 * i, 6.0 * i, 0);
-        const auto frame = other.render(targets().front(), pose, intrinsics(), kFrame, none, seed * 10 + static_cast<std::uint32_t>(i));
+        const auto frame = other.render(targets().front(), pose, intrinsics(), kFrame, none,
+                                        seed * 10 + static_cast<std::uint32_t>(i));
         for (const auto& r : tracker.process(frame)) falsePoses += r.pose ? 1 : 0;
       }
     }

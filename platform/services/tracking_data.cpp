@@ -77,7 +77,8 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
 
 std::vector<TrackingImage> parseTrackingData(std::span<const std::uint8_t> bytes, const std::string& file) {
   Reader r(bytes, file);
-  if (bytes.size() > kMaxTrackingDataBytes) r.fail("the file is too large (over " + std::to_string(kMaxTrackingDataBytes) + " bytes)");
+  if (bytes.size() > kMaxTrackingDataBytes)
+    r.fail("the file is too large (over " + std::to_string(kMaxTrackingDataBytes) + " bytes)");
   const auto magic = r.bytes(bytes.size() < 4 ? bytes.size() : 4, "the magic");
   if (magic.size() < 4 || std::memcmp(magic.data(), "DVKM", 4) != 0) {
     throw DatasetError(file + ": not tracking data (no DVKM at its start)");
@@ -86,10 +87,9 @@ std::vector<TrackingImage> parseTrackingData(std::span<const std::uint8_t> bytes
   // damage happens to hit.
   if (bytes.size() < 12) r.fail("the file ends inside the header");
   const std::size_t body = bytes.size() - 4;
-  const std::uint32_t stored = static_cast<std::uint32_t>(bytes[body]) |
-                               (static_cast<std::uint32_t>(bytes[body + 1]) << 8) |
-                               (static_cast<std::uint32_t>(bytes[body + 2]) << 16) |
-                               (static_cast<std::uint32_t>(bytes[body + 3]) << 24);
+  const std::uint32_t stored =
+      static_cast<std::uint32_t>(bytes[body]) | (static_cast<std::uint32_t>(bytes[body + 1]) << 8) |
+      (static_cast<std::uint32_t>(bytes[body + 2]) << 16) | (static_cast<std::uint32_t>(bytes[body + 3]) << 24);
   const std::uint32_t actual = crc32(bytes.first(body));
   if (stored != actual) {
     throw DatasetError(file + ": the checksum does not match (the file is damaged or cut short)");
@@ -145,8 +145,8 @@ void checkTrackingDataMatches(const std::vector<DatasetTarget>& description, con
   }
   for (std::size_t i = 0; i < data.size(); ++i) {
     if (data[i].name != description[i].name) {
-      throw DatasetError(file + ": target " + std::to_string(i + 1) + " is \"" + data[i].name + "\", the description's \"" +
-                         description[i].name + "\"");
+      throw DatasetError(file + ": target " + std::to_string(i + 1) + " is \"" + data[i].name +
+                         "\", the description's \"" + description[i].name + "\"");
     }
     if (!sameSize(data[i].size.x, description[i].size.x) || !sameSize(data[i].size.y, description[i].size.y)) {
       throw DatasetError(file + ": target \"" + data[i].name + "\" has another printed size than in its description");

@@ -105,8 +105,8 @@ struct ImageTracker::Target {
   TargetStatus status = TargetStatus::NoPose;
 
   [[nodiscard]] cv::Point3f planePoint(const cv::Point2f& p) const {
-    return {(p.x / static_cast<float>(image.cols) - 0.5f) * size.x, (p.y / static_cast<float>(image.rows) - 0.5f) * size.y,
-            0.0f};
+    return {(p.x / static_cast<float>(image.cols) - 0.5f) * size.x,
+            (p.y / static_cast<float>(image.rows) - 0.5f) * size.y, 0.0f};
   }
   void lose() {
     mode = Mode::Lost;
@@ -139,7 +139,8 @@ bool ImageTracker::addTarget(const std::string& name, Vec2 size, int width, int 
   const double squash = std::cos(55.0 * std::numbers::pi / 180.0);
   for (const cv::Matx23d& a : {cv::Matx23d(1, 0, 0, 0, squash, 0), cv::Matx23d(squash, 0, 0, 0, 1, 0)}) {
     cv::Mat view;
-    const cv::Size seen(static_cast<int>(std::lround(width * a(0, 0))), static_cast<int>(std::lround(height * a(1, 1))));
+    const cv::Size seen(static_cast<int>(std::lround(width * a(0, 0))),
+                        static_cast<int>(std::lround(height * a(1, 1))));
     cv::warpAffine(t->image, view, cv::Mat(a), seen, cv::INTER_AREA);
     std::vector<cv::KeyPoint> keys;
     cv::Mat descriptors;
@@ -298,7 +299,8 @@ std::optional<Refined> refine(const cv::Mat& target, const std::vector<cv::Point
     cv::meanStdDev(b, mb, sb, coverage);
     cv::Mat prod = (a - ma[0]).mul(b - mb[0]);
     const double n = cv::countNonZero(coverage);
-    r.correlation = n > 0 && sa[0] > 0 && sb[0] > 0 ? cv::sum(prod.setTo(0, coverage == 0))[0] / (n * sa[0] * sb[0]) : 0;
+    r.correlation =
+        n > 0 && sa[0] > 0 && sb[0] > 0 ? cv::sum(prod.setTo(0, coverage == 0))[0] / (n * sa[0] * sb[0]) : 0;
   }
   return r;
 }
@@ -339,15 +341,16 @@ void nearestTwo(const std::uint8_t* query, int nq, const std::uint8_t* train, in
 
 std::vector<Match> matchHamming(const cv::Mat& query, const cv::Mat& train) {
   std::vector<Match> out(static_cast<std::size_t>(query.rows));
-  if (query.cols != 32 || train.cols != 32 || query.type() != CV_8U || train.type() != CV_8U || train.rows < 2) return {};
+  if (query.cols != 32 || train.cols != 32 || query.type() != CV_8U || train.type() != CV_8U || train.rows < 2)
+    return {};
   const cv::Mat q = query.isContinuous() ? query : query.clone();
   const cv::Mat t = train.isContinuous() ? train : train.clone();
   nearestTwo(q.ptr<std::uint8_t>(), q.rows, t.ptr<std::uint8_t>(), t.rows, out.data());
   return out;
 }
 
-bool solvePose(const std::vector<cv::Point3f>& object, const std::vector<cv::Point2f>& image,
-               const CameraIntrinsics& k, cv::Vec3d& rvec, cv::Vec3d& tvec, bool guess) {
+bool solvePose(const std::vector<cv::Point3f>& object, const std::vector<cv::Point2f>& image, const CameraIntrinsics& k,
+               cv::Vec3d& rvec, cv::Vec3d& tvec, bool guess) {
   if (object.size() < 6) return false;
   const cv::Matx33d K(k.fx, 0, k.cx, 0, k.fy, k.cy, 0, 0, 1);
   bool ok = false;

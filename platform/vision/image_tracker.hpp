@@ -47,7 +47,7 @@ struct TargetReport {
 };
 
 struct ImageTrackerOptions {
-  int frameFeatures = 700;  // ORB features looked for in a frame during detection
+  int frameFeatures = 700;   // ORB features looked for in a frame during detection
   int targetFeatures = 800;  // ORB features of a target image
   int trackCorners = 160;    // corners of a target image followed by optical flow
   int minDetectInliers = 15;

@@ -233,7 +233,8 @@ void VisionTrackingSdk::setApplicationPaused(bool paused) {
     cameraBeforePause_ = running_ && camera_.active();
     if (cameraBeforePause_) camera_.stop();
   } else {
-    if (cameraBeforePause_ && running_ && !camera_.start()) pendingError_ = "the camera cannot be opened: " + camera_.error();
+    if (cameraBeforePause_ && running_ && !camera_.start())
+      pendingError_ = "the camera cannot be opened: " + camera_.error();
     cameraBeforePause_ = false;
   }
   firePaused(paused);

@@ -77,9 +77,14 @@ TEST_F(ImageTrackerTest, FindsEachTargetWithinACentimetreAndADegreeFromHalfAMetr
   const ViewEffects rough{3.0, 0.8, 0.75, 12, false, true};
   const ViewEffects bright{2.0, 0.5, 1.2, -10, false, true};
   const Case cases[] = {
-      {"MarkerA3", 0.5, 10, 0, plain},    {"MarkerA3", 1.0, 25, 10, rough},    {"MarkerA3", 1.5, 20, -5, bright},
-      {"marker04b", 0.5, 15, 5, rough},   {"marker04b", 1.0, 30, 0, bright},   {"markerSOL", 0.7, 30, 10, rough},
-      {"markerSOL", 1.5, 35, 0, rough},   {"markerSOLV2", 1.2, 20, -15, plain},
+      {"MarkerA3", 0.5, 10, 0, plain},
+      {"MarkerA3", 1.0, 25, 10, rough},
+      {"MarkerA3", 1.5, 20, -5, bright},
+      {"marker04b", 0.5, 15, 5, rough},
+      {"marker04b", 1.0, 30, 0, bright},
+      {"markerSOL", 0.7, 30, 10, rough},
+      {"markerSOL", 1.5, 35, 0, rough},
+      {"markerSOLV2", 1.2, 20, -15, plain},
       // The 2 m roll-up fits in the picture from 2 m on.
       {"MarkerBigRollUpv2", 2.2, 5, 5, rough},
   };
@@ -115,7 +120,8 @@ TEST_F(ImageTrackerTest, FindsTheGreatMajorityOfViewsUpToSixtyDegreesOfTilt) {
 
 TEST_F(ImageTrackerTest, NeverGivesAPoseWithoutThePrintNorForAnotherTarget) {
   ImageTracker tracker;
-  for (const char* name : {"MarkerA3", "marker04b", "markerSOL", "markerSOLV2", "MarkerBigRollUpv2"}) add(tracker, name);
+  for (const char* name : {"MarkerA3", "marker04b", "markerSOL", "markerSOLV2", "MarkerBigRollUpv2"})
+    add(tracker, name);
   tracker.setActiveTargets({"MarkerA3", "marker04b", "markerSOL", "MarkerBigRollUpv2"});
   int frames = 0;
   for (int i = 0; i < 30; ++i) {
@@ -173,9 +179,9 @@ TEST_F(ImageTrackerTest, DetectsThenTracksFollowsAMovingPrintAndLosesItOutOfView
   s.move(1, {0, 0, 0}, 0, TargetStatus::Detected, fx);
   s.move(20, {0.004, 0.002, 0.01}, 1.0, TargetStatus::Tracked, fx);
   s.move(8, {0, 0, 0}, 0, TargetStatus::Tracked, cover);  // a hand over a fifth of it
-  s.move(14, {0.06, 0, 0}, 0, kEither, fx);              // leaves to the right, tracked while part shows
-  s.move(6, {0.06, 0, 0}, 0, TargetStatus::NoPose, fx);  // out of view
-  s.move(20, {-0.06, 0, 0}, 0, kEither, fx);             // comes back: found again on the way
+  s.move(14, {0.06, 0, 0}, 0, kEither, fx);               // leaves to the right, tracked while part shows
+  s.move(6, {0.06, 0, 0}, 0, TargetStatus::NoPose, fx);   // out of view
+  s.move(20, {-0.06, 0, 0}, 0, kEither, fx);              // comes back: found again on the way
   s.move(5, {0, 0, 0.01}, 0, TargetStatus::Tracked, fx);
 
   std::map<std::pair<int, int>, int> mismatches;
@@ -184,13 +190,15 @@ TEST_F(ImageTrackerTest, DetectsThenTracksFollowsAMovingPrintAndLosesItOutOfView
   TargetStatus status = TargetStatus::NoPose;
   std::vector<TargetStatus> changes;
   for (const Step& step : s.steps) {
-    const auto reports = tracker.process(view_.render(target("MarkerA3"), step.pose, k(), kFrame, step.effects, 100 + i));
+    const auto reports =
+        tracker.process(view_.render(target("MarkerA3"), step.pose, k(), kFrame, step.effects, 100 + i));
     const TargetReport* r = find(reports, "MarkerA3");
     const TargetStatus now = r ? r->status : status;
     if (now != status) changes.push_back(now);
     status = now;
     // Leaving, a frame or two on the edge may still have the print.
-    const bool edge = step.expected == TargetStatus::NoPose && i > 0 && s.steps[static_cast<std::size_t>(i - 1)].expected != TargetStatus::NoPose;
+    const bool edge = step.expected == TargetStatus::NoPose && i > 0 &&
+                      s.steps[static_cast<std::size_t>(i - 1)].expected != TargetStatus::NoPose;
     if (!edge && step.expected != kEither && now != step.expected) {
       ADD_FAILURE() << "frame " << i << ": " << static_cast<int>(now);
     }
@@ -226,7 +234,8 @@ TEST_F(ImageTrackerTest, ExtendedTrackingCarriesThePoseOnTheFloorWhileThePrintIs
   double worstExtended = 0;
   int extendedFrames = 0, i = 0;
   for (const Step& step : s.steps) {
-    const auto reports = tracker.process(view_.render(target("markerSOL"), step.pose, k(), kFrame, step.effects, 300 + i));
+    const auto reports =
+        tracker.process(view_.render(target("markerSOL"), step.pose, k(), kFrame, step.effects, 300 + i));
     const TargetReport* r = find(reports, "markerSOL");
     ASSERT_TRUE(r && r->pose) << "frame " << i;
     if (r->status != status) changes.push_back(r->status);

@@ -24,8 +24,8 @@
 namespace dolvik::vision::test {
 namespace {
 
-constexpr int kStill = 12;   // pictures of the print at rest, to be found in
-constexpr int kSlide = 48;   // pictures of it sliding to the right
+constexpr int kStill = 12;  // pictures of the print at rest, to be found in
+constexpr int kSlide = 48;  // pictures of it sliding to the right
 constexpr double kFps = 30;
 
 ViewPose poseAt(int picture) {
@@ -45,7 +45,8 @@ TEST(MarkerVideo, TheMarkerTargetFollowsThePrintFilmedInTheMarkerView) {
     cv::VideoWriter writer(video.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), kFps, cv::Size(640, 480));
     ASSERT_TRUE(writer.isOpened());
     for (int i = 0; i < kStill + kSlide; ++i) {
-      cv::Mat grey = view.render(sol, poseAt(i), k, {640, 480}, {1.5, 0.5, 1, 0, false, true}, static_cast<std::uint32_t>(i));
+      cv::Mat grey =
+          view.render(sol, poseAt(i), k, {640, 480}, {1.5, 0.5, 1, 0, false, true}, static_cast<std::uint32_t>(i));
       cv::Mat bgr;
       cv::cvtColor(grey, bgr, cv::COLOR_GRAY2BGR);
       writer.write(bgr);

@@ -46,7 +46,8 @@ SyntheticView::SyntheticView(std::uint32_t seed, double floorMetres) : floorMetr
     const cv::Point c(rng.uniform(0, side), rng.uniform(0, side));
     const int grey = rng.uniform(30, 225);
     if (i % 3 == 0) {
-      cv::line(floor_, c, c + cv::Point(rng.uniform(-60, 60), rng.uniform(-60, 60)), grey, rng.uniform(2, 6), cv::LINE_AA);
+      cv::line(floor_, c, c + cv::Point(rng.uniform(-60, 60), rng.uniform(-60, 60)), grey, rng.uniform(2, 6),
+               cv::LINE_AA);
     } else {
       cv::ellipse(floor_, c, cv::Size(rng.uniform(3, 28), rng.uniform(3, 28)), rng.uniform(0, 180), 0, 360, grey,
                   cv::FILLED, cv::LINE_AA);
@@ -75,9 +76,10 @@ cv::Mat SyntheticView::render(const TrackingImage& target, const ViewPose& pose,
     // A skin-toned patch over the print's lower right corner.
     std::vector<cv::Point2f> at;
     const float w = static_cast<float>(target.width), h = static_cast<float>(target.height);
-    cv::perspectiveTransform(std::vector<cv::Point2f>{{0.55f * w, 0.6f * h}, {1.1f * w, 0.6f * h}, {1.1f * w, 1.2f * h},
-                                                      {0.55f * w, 1.2f * h}},
-                             at, cv::Mat(ht));
+    cv::perspectiveTransform(
+        std::vector<cv::Point2f>{
+            {0.55f * w, 0.6f * h}, {1.1f * w, 0.6f * h}, {1.1f * w, 1.2f * h}, {0.55f * w, 1.2f * h}},
+        at, cv::Mat(ht));
     std::vector<cv::Point> poly(at.begin(), at.end());
     cv::fillConvexPoly(picture, poly, cv::Scalar(170), cv::LINE_AA);
   }

@@ -28,8 +28,8 @@ struct ViewEffects {
   double blur = 0;   // Gaussian sigma, pixels
   double gain = 1;   // light: picture = gain * scene + offset
   double offset = 0;
-  bool covered = false;      // a hand-like patch over a corner of the print (a fifth of it)
-  bool showTarget = true;    // false: the floor alone, no print on it
+  bool covered = false;    // a hand-like patch over a corner of the print (a fifth of it)
+  bool showTarget = true;  // false: the floor alone, no print on it
 };
 
 class SyntheticView {

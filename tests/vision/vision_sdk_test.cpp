@@ -2,8 +2,6 @@
 // checks of a damaged file, confined dataset paths, the camera's refusals, and the found and
 // lost reports of a print reaching the marker target's handlers and moving its object.
 
-#include "platform/vision/vision_tracking.hpp"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,6 +17,7 @@
 #include "platform/render/texture.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/tracking_components.hpp"
+#include "platform/vision/vision_tracking.hpp"
 #include "support/test_app.hpp"
 #include "vision/synthetic_view.hpp"
 
@@ -106,12 +105,22 @@ TEST(TrackingData, RefusesADamagedFileWithTheFault) {
   const Case cases[] = {
       {"empty", {}, "not tracking data"},
       {"other magic", with([](auto& b) { b[0] = 'X'; }), "not tracking data"},
-      {"a flipped byte", with([](auto& b) { b[30] ^= 1; }, false) , "checksum does not match"},
-      {"cut short", [&] { auto b = sealed(good); b.resize(b.size() - 9); return b; }(), "checksum does not match"},
+      {"a flipped byte", with([](auto& b) { b[30] ^= 1; }, false), "checksum does not match"},
+      {"cut short",
+       [&] {
+         auto b = sealed(good);
+         b.resize(b.size() - 9);
+         return b;
+       }(),
+       "checksum does not match"},
       {"version 2", sealed(body({{"A", 0.2f, 0.3f, 8, 12}}, 2)), "format version 2 is not 1"},
       {"no targets", sealed(body({})), "holds no targets"},
       {"more targets than there are", with([](auto& b) { b[6] = 2; }), "the file ends inside"},
-      {"a name longer than the file", with([](auto& b) { b[8] = 0xFF; b[9] = 0x7F; }), "the file ends inside a target's name"},
+      {"a name longer than the file", with([](auto& b) {
+         b[8] = 0xFF;
+         b[9] = 0x7F;
+       }),
+       "the file ends inside a target's name"},
       {"an empty name", sealed(body({{"", 1, 1, 8, 8}})), "empty name"},
       {"an infinite size", sealed(body({{"A", inf, 1, 8, 8}})), "not two positive numbers"},
       {"a zero size", sealed(body({{"A", 0.2f, 0, 8, 8}})), "not two positive numbers"},
