@@ -1,5 +1,6 @@
 #include "platform/vision/tracking_worker.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -95,6 +96,11 @@ void TrackingWorker::submitGrey(int width, int height, const std::uint8_t* grey,
   wake_.notify_all();
 }
 
+bool TrackingWorker::ready() {
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  return lock.owns_lock() && !busy_ && !havePicture_;
+}
+
 bool TrackingWorker::take(Result& out) {
   std::unique_lock lock(mutex_, std::try_to_lock);
   if (!lock.owns_lock() || !haveResult_) return false;
@@ -150,6 +156,13 @@ void TrackingWorker::run() {
       cv::flip(g, grey, 0);
     } else {
       grey = cv::Mat(h, w, CV_8UC1, pixels.data()).clone();
+    }
+    if (grey.cols > kMaxTrackedWidth) {
+      cv::Mat smaller;
+      const double s = static_cast<double>(kMaxTrackedWidth) / grey.cols;
+      cv::resize(grey, smaller, cv::Size(kMaxTrackedWidth, std::max(1, static_cast<int>(grey.rows * s + 0.5))), 0, 0,
+                 cv::INTER_AREA);
+      grey = smaller;
     }
     Result r;
     r.picture = number;

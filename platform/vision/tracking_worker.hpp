@@ -46,10 +46,16 @@ class TrackingWorker {
   void reset();
   [[nodiscard]] std::uint64_t generation() const;
 
+  // Pictures wider than this are tracked at this width: the pose does not need more.
+  static constexpr int kMaxTrackedWidth = 800;
+
   // A camera picture (RGB24, rows bottom to top, as a camera texture holds it), copied.
   void submit(const Texture& picture, std::uint64_t number);
   // A grey picture, rows from the top, copied.
   void submitGrey(int width, int height, const std::uint8_t* grey, std::uint64_t number);
+  // The worker would begin a picture handed over now (it is idle and none is waiting), so
+  // that the main thread copies no picture only to have it replaced. Never waits.
+  [[nodiscard]] bool ready();
   // The newest result since the last call; false when none came.
   bool take(Result& out);
   // Waits until every picture handed over has been tracked (tests and benchmarks).

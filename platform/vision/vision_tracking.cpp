@@ -275,7 +275,9 @@ void VisionTrackingSdk::pump() {
   // A stopped tracker (or SDK) knows of no pose: what was found is lost.
   if (!tracking && trackerFed_) loseAll();
   if (videoRendering() && camera_.capture() && tracking && !tracker_.activeTargets().empty()) {
-    if (auto image = camera_.image()) {
+    // A picture is copied only when the worker can begin it at once; the others are shown
+    // and left.
+    if (auto image = camera_.image(); image && worker_->ready()) {
       worker_->submit(*image, ++submitted_);
       trackerFed_ = true;
     }

@@ -165,6 +165,39 @@ TEST(TrackingData, MustMatchItsDescription) {
   EXPECT_NO_THROW(checkTrackingDataMatches({{"A", {0.2f, 0.3f}}}, images, "t.dat"));
 }
 
+// ---------------------------------------------------------------- the worker
+
+TEST(TrackingWorker, TracksOnItsThreadAndGivesTheNewestResultOfALargePicture) {
+  const auto all = datasetTargets();
+  TrackingWorker worker;
+  worker.prepare({datasetTarget(all, "markerSOL"), datasetTarget(all, "MarkerA3")});
+  worker.setActiveTargets({"markerSOL", "MarkerA3"});
+  SyntheticView view;
+  // Twice the usual size: tracked at a smaller one, the pose the same.
+  const cv::Size size(1280, 960);
+  const ViewPose pose = ViewPose::facing(0.9, 25, 5, {0.05, 0});
+  const cv::Mat picture = view.render(datasetTarget(all, "markerSOL"), pose,
+                                      CameraIntrinsics::fromVerticalFov(size.width, size.height, 60), size);
+  EXPECT_TRUE(worker.unusableTargets().empty());
+  worker.submitGrey(picture.cols, picture.rows, picture.data, 7);
+  worker.drain();
+  TrackingWorker::Result r;
+  ASSERT_TRUE(worker.take(r));
+  EXPECT_EQ(r.picture, 7u);
+  ASSERT_EQ(r.reports.size(), 1u);
+  EXPECT_EQ(r.reports[0].name, "markerSOL");
+  EXPECT_EQ(r.reports[0].status, TargetStatus::Detected);
+  ASSERT_TRUE(r.reports[0].pose);
+  EXPECT_LT(positionError(*r.reports[0].pose, targetPoseFromOpenCv(pose.rvec.val, pose.tvec.val)), 0.01);
+  EXPECT_FALSE(worker.take(r));  // taken once
+  // A reset drops what was handed over before it.
+  worker.submitGrey(picture.cols, picture.rows, picture.data, 8);
+  worker.reset();
+  worker.drain();
+  EXPECT_FALSE(worker.take(r));
+  EXPECT_TRUE(worker.ready());
+}
+
 // ---------------------------------------------------------------- the SDK in an app
 
 // A camera filming whatever the test gives it, a picture per request.
