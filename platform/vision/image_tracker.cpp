@@ -544,6 +544,8 @@ std::vector<TargetReport> ImageTracker::process(const cv::Mat& grey) {
   for (auto& tp : targets_) {
     Target& t = *tp;
     if (!isActive(t)) {
+      // A target whose dataset was deactivated while it was seen is lost with it.
+      if (t.status != TargetStatus::NoPose) out.push_back({t.name, TargetStatus::NoPose, std::nullopt, 0});
       t.lose();
       t.status = TargetStatus::NoPose;
       continue;

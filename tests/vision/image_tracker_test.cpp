@@ -254,6 +254,24 @@ TEST_F(ImageTrackerTest, ExtendedTrackingCarriesThePoseOnTheFloorWhileThePrintIs
   EXPECT_EQ(tracker.detectionFrames(), 1u);
 }
 
+TEST_F(ImageTrackerTest, ATargetNoLongerActiveIsLostAndNotLookedFor) {
+  ImageTracker tracker;
+  add(tracker, "markerSOL");
+  const cv::Mat frame = view_.render(target("markerSOL"), ViewPose::facing(0.8, 20), k(), kFrame);
+  const auto first = tracker.process(frame);
+  ASSERT_TRUE(find(first, "markerSOL") && find(first, "markerSOL")->pose);
+  tracker.setActiveTargets({});
+  const auto second = tracker.process(frame);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].status, TargetStatus::NoPose);
+  EXPECT_FALSE(second[0].pose);
+  EXPECT_TRUE(tracker.process(frame).empty());
+  tracker.setActiveTargets({"markerSOL"});
+  const auto again = tracker.process(frame);
+  ASSERT_TRUE(find(again, "markerSOL"));
+  EXPECT_EQ(find(again, "markerSOL")->status, TargetStatus::Detected);
+}
+
 TEST_F(ImageTrackerTest, APlainImageIsRefusedAsATarget) {
   ImageTracker tracker;
   const std::vector<std::uint8_t> grey(200 * 200, 128);
