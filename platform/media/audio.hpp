@@ -30,6 +30,7 @@ class AudioClip : public Asset {
   int channels = 0;
   int frequency = 0;         // samples a second
   std::int64_t samples = 0;  // per channel
+  std::filesystem::path file;  // the sound file it was read from, for a backend that plays it
 
   static void reflect(TypeBuilder<AudioClip>& t);
 };
