@@ -78,8 +78,9 @@ Pcm decodeWav(std::span<const std::uint8_t> b, const std::string& what) {
     } else if (bits == 16) {
       v = static_cast<float>(static_cast<std::int16_t>(le16(p))) / 32768.0f;
     } else if (bits == 24) {
-      const auto s = static_cast<std::int32_t>(std::uint32_t(p[0]) << 8 | std::uint32_t(p[1]) << 16 |
-                                               std::uint32_t(p[2]) << 24) >> 8;
+      const auto s =
+          static_cast<std::int32_t>(std::uint32_t(p[0]) << 8 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 24) >>
+          8;
       v = static_cast<float>(s) / 8388608.0f;
     } else {
       v = static_cast<float>(static_cast<std::int32_t>(le32(p))) / 2147483648.0f;
@@ -240,7 +241,8 @@ void AudioOutput::sync(const Audio& audio) {
     if (!playing || s->mute || audio.paused || !s->clip() || s->clip()->file.empty()) continue;
     const std::filesystem::path& file = s->clip()->file;
     std::string ext = file.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (ext != ".wav") {
       if (std::find(reported_.begin(), reported_.end(), file.string()) == reported_.end()) {
         reported_.push_back(file.string());

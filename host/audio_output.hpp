@@ -26,7 +26,9 @@ struct Pcm {
   int channels = 0;
   int rate = 0;
   std::vector<float> samples;
-  [[nodiscard]] std::size_t frames() const { return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0; }
+  [[nodiscard]] std::size_t frames() const {
+    return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0;
+  }
 };
 
 // Decodes a WAV file's bytes (8-, 16-, 24- or 32-bit PCM, or 32-bit float); throws

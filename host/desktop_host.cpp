@@ -10,17 +10,17 @@
 
 #include "host/desktop_shares.hpp"
 #include "host/window_renderer.hpp"
-#include "platform/headless/headless_device.hpp"
+#include "platform/codecs/image_codec.hpp"
+#include "platform/desktop/desktop_services.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/headless/headless_device.hpp"
 #include "platform/headless/headless_render_backend.hpp"
 #include "platform/headless/headless_services.hpp"
 #include "platform/headless/headless_tracking.hpp"
 #include "platform/input/input.hpp"
 #include "platform/media/audio.hpp"
-#include "platform/codecs/image_codec.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/render/texture.hpp"
-#include "platform/desktop/desktop_services.hpp"
 #include "platform/services/services.hpp"
 #include "tools/script/service_commands.hpp"
 
@@ -76,8 +76,7 @@ DesktopHost::DesktopHost(const TypeRegistry& registry, HostOptions options, std:
   // The system's dialogs and toasts are the stand-in's stack, drawn over the app.
   if (auto* dialogs = s.find<HeadlessDialogs>()) overlay_ = std::make_unique<DialogOverlay>(*dialogs);
   // Shares: logged, e-mails into the mail program; a script's run keeps the stand-in's record.
-  auto shares =
-      std::make_shared<DesktopShares>(s.find<UrlOpener>(), options_.dataDir / "shared", out_);
+  auto shares = std::make_shared<DesktopShares>(s.find<UrlOpener>(), options_.dataDir / "shared", out_);
   s.provide<ShareService>(shares);
   s.provide<HeadlessShares>(shares);
   // The picker answers with --pick FILE or a dropped file; a script without --pick keeps the
@@ -93,6 +92,8 @@ DesktopHost::DesktopHost(const TypeRegistry& registry, HostOptions options, std:
       if (auto live = weak.lock()) live->pump();
     });
   }
+  film_ = std::make_shared<FilmPlayer>(options_.assetsDir / "StreamingAssets", out_);
+  s.provide<MoviePlayer>(film_);
   engine_->graphics().setBackend(std::make_unique<HeadlessRenderBackend>());
   text_ = std::make_unique<FocusedFieldTarget>(*engine_);
   rendererLog_.setSink([this](const std::string& line) { err_ << "dolvik: " << line << "\n"; });
@@ -137,6 +138,7 @@ DesktopHost::~DesktopHost() {
   // The app and its services go first (preferences closed, the camera's worker joined), then
   // the window with the context a renderer draws in.
   audio_.reset();
+  film_.reset();
   text_.reset();
   engine_.reset();
   overlay_.reset();
@@ -209,7 +211,7 @@ void DesktopHost::onWindowEvent(const SDL_WindowEvent& e, bool scripted) {
       break;
   }
   // A phone's app pauses when it leaves the screen; a script decides on pauses itself.
-  if (!scripted) engine_->setPaused(minimised_ || unfocused_);
+  if (!scripted) engine_->setPaused(minimised_ || unfocused_ || filmPaused_);
 }
 
 void DesktopHost::pumpEvents(bool scripted) {
@@ -225,7 +227,7 @@ void DesktopHost::pumpEvents(bool scripted) {
       case SDL_APP_WILLENTERBACKGROUND:
       case SDL_APP_DIDENTERFOREGROUND:
         minimised_ = e.type == SDL_APP_WILLENTERBACKGROUND;
-        if (!scripted) engine_->setPaused(minimised_ || unfocused_);
+        if (!scripted) engine_->setPaused(minimised_ || unfocused_ || filmPaused_);
         continue;
       default:
         break;
@@ -258,6 +260,14 @@ bool DesktopHost::overlayTakes(const SDL_Event& e) {
   const bool back = e.type == SDL_KEYDOWN && !e.key.repeat &&
                     (e.key.keysym.sym == SDLK_ESCAPE || (e.key.keysym.sym == SDLK_BACKSPACE && !text_->focused()));
   if (back && picker_ && picker_->cancel()) return true;
+  if (film_ && film_->playing()) {
+    const bool tap = e.type == SDL_MOUSEBUTTONUP || e.type == SDL_FINGERUP;
+    if (back || tap) film_->leave();
+    // Nothing reaches the app under the film.
+    return e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION ||
+           e.type == SDL_MOUSEWHEEL || e.type == SDL_FINGERDOWN || e.type == SDL_FINGERUP ||
+           e.type == SDL_FINGERMOTION || e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT;
+  }
   if (!overlay_ || !overlay_->modal()) return false;
   int pw = 0, ph = 0;
   window_.pixelSize(pw, ph);
@@ -334,6 +344,7 @@ void DesktopHost::step(double dt, bool scripted) {
   }
   followScreen();
   draw();
+  showFilm(scripted);
   if (options_.screenshot && !screenshotWritten_ && elapsed_ >= options_.screenshotAfter - 1e-9) writeScreenshot();
   if (!rendererInstalled_) window_.present();  // the renderer shows its frames itself
   if (engine_->app().quitRequested) quit_ = true;
@@ -350,6 +361,21 @@ void DesktopHost::draw() {
     // No frame drawn yet, or an empty screen: black.
   }
   window_.clear(c);
+}
+
+void DesktopHost::showFilm(bool scripted) {
+  if (!film_) return;
+  film_->update();
+  const bool playing = film_->playing();
+  // A script runs its frames through the film; a person's app waits for it, as on a phone.
+  if (!scripted && playing != filmPaused_) {
+    filmPaused_ = playing;
+    engine_->setPaused(playing || minimised_ || unfocused_);
+  }
+  if (!playing || !rendererInstalled_) return;
+  const Screen& screen = engine_->input().screen();
+  if (RenderBackend* backend = engine_->graphics().backend())
+    backend->renderFrame(film_->frame(screen.width(), screen.height()));
 }
 
 void DesktopHost::writeScreenshot() {
@@ -435,6 +461,14 @@ int DesktopHost::run() {
   while (!quit_ && !finished()) {
     pumpEvents(false);
     if (quit_) break;
+    if (engine_->paused() && filmPaused_ && !minimised_) {
+      // The app waits; the film goes on at the display's pace.
+      const Clock::time_point began = Clock::now();
+      showFilm(false);
+      std::this_thread::sleep_until(began + std::chrono::milliseconds(16));
+      last = Clock::now();
+      continue;
+    }
     if (engine_->paused()) {
       SDL_WaitEventTimeout(nullptr, 100);
       last = Clock::now();

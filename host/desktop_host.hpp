@@ -18,6 +18,7 @@
 #include "host/camera_source.hpp"
 #include "host/dialog_overlay.hpp"
 #include "host/file_picker.hpp"
+#include "host/film_player.hpp"
 #include "host/gl_window.hpp"
 #include "host/host_options.hpp"
 #include "host/input_mapping.hpp"
@@ -59,6 +60,8 @@ class DesktopHost : public script::SessionHost {
   void adoptWindowSize();
   void followScreen();
   void draw();
+  // While a film plays it is shown instead of the app, which a phone's player pauses.
+  void showFilm(bool scripted);
   void writeScreenshot();
   void reportCamera();
   [[nodiscard]] bool finished() const;
@@ -75,6 +78,8 @@ class DesktopHost : public script::SessionHost {
   std::unique_ptr<DialogOverlay> overlay_;
   std::shared_ptr<FilePicker> picker_;
   std::unique_ptr<AudioOutput> audio_;
+  std::shared_ptr<FilmPlayer> film_;
+  bool filmPaused_ = false;  // the app was paused for the film
   Clock::time_point lastOverlayUpdate_;
   std::shared_ptr<CameraSource> camera_;
   std::string cameraError_;

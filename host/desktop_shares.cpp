@@ -109,9 +109,8 @@ void DesktopShares::share(const ShareRequest& request) {
     if (!opener_->open(address)) log_ << "dolvik: share: no mail program took " << address << "\n";
   }
   // Finished writes are let go of as new ones come, so that the list stays short.
-  std::erase_if(writes_, [](std::future<void>& w) {
-    return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  });
+  std::erase_if(writes_,
+                [](std::future<void>& w) { return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
 }
 
 }  // namespace dolvik::host

@@ -97,8 +97,8 @@ const CanvasItems& DialogOverlay::layout(int width, int height, float dpi) {
     const float cardW = std::min(w - 2 * 16 * u, 400 * u);
     const float innerW = cardW - 2 * pad;
     const float titleSize = std::round(20 * u), messageSize = std::round(16 * u), buttonSize = std::round(15 * u);
-    const float titleH = d->title.empty() ? 0 : static_cast<float>(estimatedLines(d->title, titleSize, innerW)) *
-                                                    titleSize * 1.35f;
+    const float titleH =
+        d->title.empty() ? 0 : static_cast<float>(estimatedLines(d->title, titleSize, innerW)) * titleSize * 1.35f;
     const float messageH = static_cast<float>(estimatedLines(d->message, messageSize, innerW)) * messageSize * 1.35f;
     const float buttonH = 48 * u;
     const float gap = (titleH > 0 && messageH > 0) ? 12 * u : 0;
@@ -117,13 +117,13 @@ const CanvasItems& DialogOverlay::layout(int width, int height, float dpi) {
       top -= titleH + gap;
     }
     if (messageH > 0) {
-      text(Rect{card_.x + pad, top - messageH, innerW, messageH}, d->message, static_cast<int>(messageSize),
-           kUpperLeft, messageColor)
+      text(Rect{card_.x + pad, top - messageH, innerW, messageH}, d->message, static_cast<int>(messageSize), kUpperLeft,
+           messageColor)
           .clip = clip;
     }
     const std::string label = d->button.empty() ? std::string("OK") : d->button;
-    const float buttonW = std::min(innerW, std::max(88 * u, static_cast<float>(label.size()) * buttonSize * 0.62f +
-                                                                 24 * u));
+    const float buttonW =
+        std::min(innerW, std::max(88 * u, static_cast<float>(label.size()) * buttonSize * 0.62f + 24 * u));
     button_ = Rect{card_.x + card_.width - 8 * u - buttonW, card_.y + 8 * u, buttonW, buttonH};
     if (press_ == Press::Button) rect(button_, Color(accent.r, accent.g, accent.b, 0.15f));
     text(Rect{button_.x, button_.y, button_.width - 12 * u, button_.height}, label, static_cast<int>(buttonSize),

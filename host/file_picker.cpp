@@ -16,7 +16,9 @@ namespace {
 constexpr std::uintmax_t kMaxPictureBytes = 64u << 20;
 
 template <class T>
-bool ready(const std::future<T>& f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+bool ready(const std::future<T>& f) {
+  return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
 
 }  // namespace
 

@@ -59,7 +59,7 @@ class FilePicker : public ImagePicker {
   std::function<void()> onWaiting_;
   std::optional<Pending> pending_;
   std::vector<std::future<Read>> toDefaults_;
-  std::vector<std::future<Read>> abandoned_;  // reads nobody wants any more, left to finish
+  std::vector<std::future<Read>> abandoned_;                // reads nobody wants any more, left to finish
   std::vector<std::pair<OnFailed, std::string>> failures_;  // due at the next pump
   OnPicked defaultPicked_;
   OnFailed defaultFailed_;

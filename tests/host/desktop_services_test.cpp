@@ -30,8 +30,9 @@ TEST(DialogOverlay, TheTopDialogIsACardOnADimmedScreenAnsweredByItsButtonOrATapO
   EXPECT_FALSE(overlay.touchDown({10, 10}));  // nothing shows: the app gets the touch
 
   std::string answers;
-  dialogs.showMessage("Connexion", "Vérifiez votre connexion.", "Ok", false, [&] { answers += "button,"; },
-                      [&] { answers += "dismissed,"; });
+  dialogs.showMessage(
+      "Connexion", "Vérifiez votre connexion.", "Ok", false, [&] { answers += "button,"; },
+      [&] { answers += "dismissed,"; });
   const CanvasItems& c = overlay.layout(540, 960, 160);
   ASSERT_GE(c.items.size(), 5u);
   EXPECT_EQ(c.items[0].rect, (Rect{0, 0, 540, 960}));  // the dimmed screen

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -18,9 +20,9 @@
 #include <vector>
 
 #include "platform/codecs/image_codec.hpp"
-#include "platform/render/texture.hpp"
 #include "platform/desktop/file_credentials.hpp"
 #include "platform/desktop/sqlite_preferences.hpp"
+#include "platform/render/texture.hpp"
 #include "support/child_process.hpp"
 #include "support/test_app.hpp"
 
@@ -260,8 +262,8 @@ TEST_F(WindowTest, ASalespersonSignsInAgainstTheAccountServerAndPlacesAStove) {
     test::readAll(add.out);
     ASSERT_EQ(test::waitFor(add), 0) << test::readFile(home.path() / "add.err");
   }
-  test::Child server =
-      test::spawn(DOLVIK_ACCOUNT_SERVER_PROGRAM, {"serve", "--db", db.string(), "--port", "0"}, home.path() / "serve.err");
+  test::Child server = test::spawn(DOLVIK_ACCOUNT_SERVER_PROGRAM, {"serve", "--db", db.string(), "--port", "0"},
+                                   home.path() / "serve.err");
   ASSERT_GT(server.pid, 0);
   const std::string listening = test::readLine(server.out).value_or("");
   const std::string prefix = "listening on ";
@@ -272,26 +274,34 @@ TEST_F(WindowTest, ASalespersonSignsInAgainstTheAccountServerAndPlacesAStove) {
   const fs::path before = home.path() / "before.png";
   const fs::path after = home.path() / "after.png";
   const fs::path s = script("first-visit.scenario",
-                            "setting accountBaseUrl \"" + url + "\"\n"
-                            "pref int firstUse 1\n"
-                            "start\n"
-                            "frames 2\n"
-                            "tap 270 130\n"  // the splash's start button
-                            "wait 2\n"
-                            "expect scene \"01MenuIntro\" loaded\n"
-                            "set @\"canvasAll/PanelSignIn/InputUsername\":InputField.text \"demo.vendeur\"\n"
-                            "set @\"canvasAll/PanelSignIn/InputPassword\":InputField.text \"" + password + "\"\n"
-                            "screenshot \"" + form.string() + "\"\n"
-                            "tap 270 545\n"  // SIGN IN
-                            "wait 4\n"
-                            "expect pref.status == 1\n"
-                            "expect pref.gamme == \"Suede\"\n"
-                            "expect scene \"02_HALVANE_Dolvik\" loaded\n"
-                            "screenshot \"" + before.string() + "\"\n"
-                            "call MoveCamStep LoadModel\n"
-                            "wait 1.5\n"
-                            "expect LoaderScriptObjectNew.productLoaded exists\n"
-                            "screenshot \"" + after.string() + "\"\n");
+                            "setting accountBaseUrl \"" + url +
+                                "\"\n"
+                                "pref int firstUse 1\n"
+                                "start\n"
+                                "frames 2\n"
+                                "tap 270 130\n"  // the splash's start button
+                                "wait 2\n"
+                                "expect scene \"01MenuIntro\" loaded\n"
+                                "set @\"canvasAll/PanelSignIn/InputUsername\":InputField.text \"demo.vendeur\"\n"
+                                "set @\"canvasAll/PanelSignIn/InputPassword\":InputField.text \"" +
+                                password +
+                                "\"\n"
+                                "screenshot \"" +
+                                form.string() +
+                                "\"\n"
+                                "tap 270 545\n"  // SIGN IN
+                                "wait 4\n"
+                                "expect pref.status == 1\n"
+                                "expect pref.gamme == \"Suede\"\n"
+                                "expect scene \"02_HALVANE_Dolvik\" loaded\n"
+                                "screenshot \"" +
+                                before.string() +
+                                "\"\n"
+                                "call MoveCamStep LoadModel\n"
+                                "wait 1.5\n"
+                                "expect LoaderScriptObjectNew.productLoaded exists\n"
+                                "screenshot \"" +
+                                after.string() + "\"\n");
   const Outcome r = dolvik({"--script", s.string()});
   ::kill(server.pid, SIGTERM);
   test::waitFor(server);
@@ -341,6 +351,50 @@ TEST_F(WindowTest, ASalespersonSignsInAgainstTheAccountServerAndPlacesAStove) {
     std::error_code ec;
     fs::copy_file(after, fs::path(DOLVIK_SOURCE_DIR) / "docs" / "window.png", fs::copy_options::overwrite_existing, ec);
   }
+}
+
+// The intro menu's film: shown full screen over the app, on its side, then the app goes on.
+TEST_F(WindowTest, TheIntroFilmPlaysFullScreenWhenItIsAmongTheAppsFiles) {
+  const fs::path assets = home.path() / "assets";
+  fs::copy(DOLVIK_SOURCE_DIR "/assets", assets, fs::copy_options::recursive);
+  {
+    // Red below, white above: which way up the film is shown.
+    cv::VideoWriter writer((assets / "StreamingAssets" / "demohalvane.mp4").string(),
+                           cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, cv::Size(64, 48));
+    ASSERT_TRUE(writer.isOpened());
+    for (int i = 0; i < 30; ++i) {
+      cv::Mat frame(48, 64, CV_8UC3, cv::Scalar(0, 0, 200));
+      frame(cv::Rect(0, 0, 64, 24)).setTo(cv::Scalar(255, 255, 255));
+      writer.write(frame);
+    }
+  }
+  const fs::path shot = home.path() / "film.png";
+  const fs::path s = script("film.scenario",
+                            "start 01MenuIntro\n"
+                            "call LoadLevel PlayVideo\n"
+                            "wait 0.8\n"
+                            "screenshot \"" +
+                                shot.string() + "\"\n");
+  const Outcome r = dolvik({"--assets", assets.string(), "--script", s.string()});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("dolvik: film \"demohalvane.mp4\" plays"), std::string::npos) << r.out;
+  const auto image = png(shot);
+  const int cx = image->width / 2, cy = image->height / 2, d = std::min(image->width, image->height) / 5;
+  const Color below = image->getPixel(cx, cy - d), above = image->getPixel(cx, cy + d);
+  EXPECT_GT(below.r, 0.6f);
+  EXPECT_LT(below.g, 0.2f);
+  EXPECT_GT(above.g, 0.9f);
+  // The black background round the picture, which keeps its shape.
+  const Color edge = image->width > image->height ? image->getPixel(5, cy) : image->getPixel(cx, 5);
+  EXPECT_LT(edge.r + edge.g + edge.b, 0.1f);
+
+  // Without the file the film is skipped and says so.
+  fs::remove(assets / "StreamingAssets" / "demohalvane.mp4");
+  const Outcome skipped = dolvik({"--assets", assets.string(), "--script", s.string()});
+  EXPECT_EQ(skipped.code, 0) << skipped.out << skipped.err;
+  EXPECT_NE(skipped.out.find("dolvik: film \"demohalvane.mp4\" is not among the app's files: skipped"),
+            std::string::npos)
+      << skipped.out;
 }
 
 TEST_F(WindowTest, AFailingScriptFailsTheRun) {
