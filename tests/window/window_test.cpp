@@ -289,7 +289,7 @@ TEST_F(WindowTest, ASalespersonSignsInAgainstTheAccountServerAndPlacesAStove) {
                                 "screenshot \"" +
                                 form.string() +
                                 "\"\n"
-                                "tap 270 545\n"  // SIGN IN
+                                "tap 270 512\n"  // SIGN IN
                                 "wait 4\n"
                                 "expect pref.status == 1\n"
                                 "expect pref.gamme == \"Suede\"\n"
