@@ -8,6 +8,7 @@
 #include "platform/engine/engine.hpp"
 #include "platform/render/texture.hpp"
 #include "platform/services/services.hpp"
+#include "platform/vision/camera_calibration.hpp"
 
 namespace dolvik::vision {
 
@@ -317,6 +318,19 @@ std::shared_ptr<VisionTrackingSdk> installVisionTracking(Engine& engine, const s
   o.feed = std::move(feed);
   if (std::string device = V4l2CameraControls::deviceOf(cameraName); !device.empty()) {
     o.controls = std::make_shared<V4l2CameraControls>(device);
+  }
+  // A calibration made with dolvik-calibrate, where there is one.
+  const fs::path calibration = engine.config().dataDir / "camera_calibration.json";
+  std::error_code ec;
+  if (fs::is_regular_file(calibration, ec)) {
+    std::string error;
+    if (auto c = readCalibration(calibration, error)) {
+      o.intrinsics = c->intrinsics;
+      o.intrinsicsWidth = c->width;
+      o.intrinsicsHeight = c->height;
+    } else {
+      engine.diagnose(error);
+    }
   }
   return installVisionTracking(engine, std::move(o));
 }

@@ -120,6 +120,8 @@ class VisionTrackingSdk : public TrackingSdk {
   [[nodiscard]] std::uint64_t picturesSubmitted() const { return submitted_; }
   [[nodiscard]] std::uint64_t resultsTaken() const { return taken_; }
   [[nodiscard]] TrackingWorker& worker() { return *worker_; }
+  // The calibrated intrinsics it tracks with; empty: the field of view of the options.
+  [[nodiscard]] const std::optional<CameraIntrinsics>& intrinsics() const { return options_.intrinsics; }
 
  private:
   void loseAll();
@@ -144,8 +146,9 @@ class VisionTrackingSdk : public TrackingSdk {
 // before, with its pump.
 std::shared_ptr<VisionTrackingSdk> installVisionTracking(Engine& engine, VisionTrackingOptions options);
 // The same for a desktop: the datasets in the assets' streaming-assets folder, the pictures of
-// `feed`, and the V4L2 controls of the webcam that `cameraName` means ("", "auto", "N",
-// "/dev/videoN"; none for a file).
+// `feed`, the V4L2 controls of the webcam that `cameraName` means ("", "auto", "N",
+// "/dev/videoN"; none for a file), and the intrinsics of camera_calibration.json in the data
+// folder when it is there (a malformed one is diagnosed, and the field of view assumed).
 std::shared_ptr<VisionTrackingSdk> installVisionTracking(Engine& engine, const std::filesystem::path& assetsDir,
                                                          const std::string& cameraName,
                                                          std::shared_ptr<CameraFeed> feed);

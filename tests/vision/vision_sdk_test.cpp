@@ -449,6 +449,30 @@ TEST_F(VisionSdkTest, ACameraThatCannotOpenIsAnInitializationError) {
   EXPECT_FALSE(sdk->running());
 }
 
+TEST(DesktopVisionTracking, TakesTheCalibrationInTheDataFolderAndDiagnosesABadOne) {
+  TypeRegistry reg;
+  registerPlatformTypes(reg);
+  dolvik::test::TempDir dir;
+  dir.write("data/camera_calibration.json",
+            R"({"width": 640, "height": 480, "fx": 530, "fy": 531, "cx": 318, "cy": 241, "rms": 0.2})");
+  HeadlessPlatform::Options o;
+  o.assetsDir = dir.path();
+  o.dataDir = dir.path() / "data";
+  {
+    HeadlessPlatform platform(reg, o);
+    auto sdk = installVisionTracking(platform.engine(), dir.path(), "clip.avi", std::make_shared<ScriptedFeed>());
+    ASSERT_TRUE(sdk->intrinsics());
+    EXPECT_DOUBLE_EQ(sdk->intrinsics()->fy, 531);
+    EXPECT_TRUE(platform.engine().diagnostics().lines().empty());
+  }
+  dir.write("data/camera_calibration.json", "{\"width\": 640}");
+  HeadlessPlatform platform(reg, o);
+  auto sdk = installVisionTracking(platform.engine(), dir.path(), "clip.avi", std::make_shared<ScriptedFeed>());
+  EXPECT_FALSE(sdk->intrinsics());
+  ASSERT_EQ(platform.engine().diagnostics().lines().size(), 1u);
+  EXPECT_NE(platform.engine().diagnostics().lines().front().find("not a camera calibration"), std::string::npos);
+}
+
 TEST(V4l2CameraControls, NamesTheWebcamOfACameraName) {
   EXPECT_EQ(V4l2CameraControls::deviceOf(""), "/dev/video0");
   EXPECT_EQ(V4l2CameraControls::deviceOf("auto"), "/dev/video0");
