@@ -48,12 +48,15 @@ AudioSource& ownAudioSource(SceneObject& obj) {
 void ButtonVR::start() {
   timeButton = 0;
   buttonIsSelect = false;
+  // A gauge drawn full in the scene would fire the button before anyone looked at it.
+  if (Image* gauge = jauge.get()) gauge->setFillAmount(0);
 }
 
 void ButtonVR::update() {
   Image* fondImage = fond.get();
   Image* gauge = jauge.get();
-  if (buttonIsSelect && canSelect) {
+  const bool gazed = buttonIsSelect && canSelect;
+  if (gazed) {
     if (fondImage) fondImage->object().setActive(true);
     timeButton += engine().time().deltaTime();
     if (gauge) gauge->setFillAmount(timeButton);
@@ -61,9 +64,10 @@ void ButtonVR::update() {
     if (fondImage) fondImage->object().setActive(false);
     timeButton = 0;
   }
-  // Without its gauge the button still fires on the gaze's time alone.
+  // Only a gaze fills the gauge to the end; without its gauge the button fires on the gaze's
+  // time alone.
   const bool full = gauge ? gauge->fillAmount() == 1.0f : timeButton >= 1.0f;
-  if (full) ButtonClick();
+  if (gazed && full) ButtonClick();
 }
 
 void ButtonVR::ButtonEnter(bool active) {
