@@ -280,7 +280,9 @@ void ampouleScript::reflect(TypeBuilder<ampouleScript>& t) {
 // ---------------------------------------------------------------- iconeReaction
 
 void iconeReaction::update() {
-  const SceneObject* who = target.get();
+  // Icons of the house interior cannot name the user's rig of the main scene: they watch the
+  // body tagged "Player".
+  const SceneObject* who = target ? target.get() : engine().findWithTag("Player");
   if (!who) return;
   const Vec3 d = who->position() - object().position();
   const bool near = glm::dot(d, d) < closeDistance;

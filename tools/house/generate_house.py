@@ -340,7 +340,8 @@ def interior_scene():
         {"name": "Portes", "layer": HOUSE_LAYER, "children": doors},
         {"name": "Lumieres", "layer": HOUSE_LAYER, "children": lights},
         {"name": "Interrupteurs", "layer": HOUSE_LAYER, "children": switches},
-        {"name": "Hotspots", "layer": HOUSE_LAYER, "children": hotspots},
+        {"name": "Hotspots", "layer": HOUSE_LAYER, "children": hotspots,
+         "components": [{"type": "GroupIconTouch", "fields": {"layer": 1 << HOUSE_LAYER}}]},
         {"name": "Mobilier", "layer": HOUSE_LAYER, "children": furniture},
         fan, stereo, sun, day_night]}
     return {"objects": [root]}
