@@ -110,7 +110,7 @@ FURNITURE = [
 
 # The exterior tour's viewpoints: name, position, Euler rotation (x, y, z).
 VIEWPOINTS = [
-    ("Vue00", (2.0, 3.4, -17.0), (10, 0, 0)),
+    ("Vue00", (2.0, 5.5, -27.0), (9, 0, 0)),
     ("Vue01", (0.0, 1.6, -4.0), (0, 0, 0)),
     ("Vue02", (5.5, 1.6, -4.6), (5, 0, 0)),
     ("Vue03", (-1.5, 1.6, -8.4), (0, 0, 0)),
@@ -290,9 +290,13 @@ def interior_scene():
     rooms = []
     for name, _, (x0, x1), (z0, z1), floor in ROOMS:
         cx, cz, sx, sz = (x0 + x1) / 2, (z0 + z1) / 2, x1 - x0, z1 - z0
+        # Daylight from the windows, which the switched lamps add to.
+        fill = {"name": "Jour", "layer": HOUSE_LAYER, "position": r3((cx, CEILING - 0.6, cz)), "components": [
+            {"type": "Light", "fields": {"type": "point", "intensity": 0.55, "range": max(sx, sz) * 1.2,
+                                         "color": [0.95, 0.97, 1.0, 1]}}]}
         rooms.append({"name": name, "layer": HOUSE_LAYER, "children": [
             box("Sol", floor, (cx, -0.025, cz), (sx, 0.05, sz), cast=False),
-            box("Plafond", "Plafond", (cx, CEILING + 0.025, cz), (sx, 0.05, sz), cast=False)]})
+            box("Plafond", "Plafond", (cx, CEILING + 0.025, cz), (sx, 0.05, sz), cast=False), fill]})
     walls = []
     for i, (axis, fixed, span, openings) in enumerate(WALLS):
         outer = (axis == "x" and fixed in (-3.5, 7.5)) or (axis == "z" and fixed in (1.0, -9.0))
@@ -334,11 +338,13 @@ def interior_scene():
                                         "defaultState": "day"}},
         {"type": "DayNight", "fields": {"animSun": {"ref": "HouseInterior/Soleil:Animator"}}}]}
     garden = box("Jardin", "Jardin", (2.0, -0.06, -4.0), (40, 0.1, 40), cast=False)
+    # The renderer takes the first few point lights of the frame: the switched lamps come before
+    # the rooms' daylight.
     root = {"name": "HouseInterior", "layer": HOUSE_LAYER, "children": [
+        {"name": "Lumieres", "layer": HOUSE_LAYER, "children": lights},
         {"name": "Pieces", "layer": HOUSE_LAYER, "children": rooms + [garden]},
         {"name": "Murs", "layer": HOUSE_LAYER, "children": walls},
         {"name": "Portes", "layer": HOUSE_LAYER, "children": doors},
-        {"name": "Lumieres", "layer": HOUSE_LAYER, "children": lights},
         {"name": "Interrupteurs", "layer": HOUSE_LAYER, "children": switches},
         {"name": "Hotspots", "layer": HOUSE_LAYER, "children": hotspots,
          "components": [{"type": "GroupIconTouch", "fields": {"layer": 1 << HOUSE_LAYER}}]},
