@@ -348,7 +348,10 @@ void OffsetMap::update() {
 }
 
 void OffsetMap::reflect(TypeBuilder<OffsetMap>& t) {
-  t.field("trait", &OffsetMap::trait).field("speed", &OffsetMap::speed);
+  // The offset reached, for scripts to watch the line scroll.
+  t.field("trait", &OffsetMap::trait).field("speed", &OffsetMap::speed).property("offset", [](const OffsetMap& m) {
+    return m.trait ? m.trait->mainTextureOffset() : Vec2(0);
+  });
 }
 
 // ---------------------------------------------------------------- ShowLogoInfo
