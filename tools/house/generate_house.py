@@ -15,6 +15,8 @@
     assets/Pano360/Pano1..5.png         the five places of the panorama viewer, equirectangular
     assets/Textures/Sky/Ciel.png, Mountain.png   the two sky backgrounds, equirectangular
     assets/Textures/Carte/Carte.png, CarteZoom1..5.png   the viewer's map and its five zooms
+    assets/Textures/Icones/*.png        the house overlay's round buttons: back, viewpoint, menu,
+                  close, music, stop
     assets/Sound/*.wav, assets/Music/*.wav   door, switch and ambient clips, synthesised by SoX
 
     tools/house/generate_house.py            write them
@@ -487,6 +489,57 @@ def map_image(size, centre=None, zoom=1.0):
     return png_bytes(size, size, 4, rows)
 
 
+# ---------------------------------------------------------------- icons
+
+ICON = 96
+
+
+def icon(shape):
+    """A round white button with a dark glyph, antialiased by supersampling."""
+    rows = []
+    n = 3
+    for y in range(ICON):
+        row = bytearray(ICON * 4)
+        for x in range(ICON):
+            disc = glyph = 0
+            for sy in range(n):
+                for sx in range(n):
+                    u = (x + (sx + 0.5) / n) / ICON * 2 - 1
+                    v = 1 - (y + (sy + 0.5) / n) / ICON * 2
+                    if u * u + v * v <= 0.92:
+                        disc += 1
+                        glyph += 1 if shape(u, v) else 0
+            a = disc / (n * n)
+            g = glyph / max(disc, 1)
+            c = mix((0.97, 0.97, 0.96), (0.16, 0.17, 0.2), g)
+            at = x * 4
+            row[at:at + 4] = bytes((byte(c[0]), byte(c[1]), byte(c[2]), byte(a * 0.95)))
+        rows.append(row)
+    return png_bytes(ICON, ICON, 4, rows)
+
+
+def seg(u, v, a, b, w):
+    """Within w of the segment a-b."""
+    ax, ay = a
+    bx, by = b
+    dx, dy = bx - ax, by - ay
+    t = clamp(((u - ax) * dx + (v - ay) * dy) / (dx * dx + dy * dy))
+    return (u - ax - t * dx) ** 2 + (v - ay - t * dy) ** 2 <= w * w
+
+
+ICONS = {
+    "Retour": lambda u, v: seg(u, v, (-0.35, 0), (0.4, 0), 0.07) or seg(u, v, (-0.35, 0), (0.0, 0.35), 0.07) or
+    seg(u, v, (-0.35, 0), (0.0, -0.35), 0.07),
+    "PointDeVue": lambda u, v: (abs(u) <= 0.55 and (u / 0.55) ** 2 + (v / 0.3) ** 2 <= 1 and
+                                not (u / 0.45) ** 2 + (v / 0.2) ** 2 <= 1) or u * u + v * v <= 0.02,
+    "Burger": lambda u, v: abs(u) <= 0.42 and any(abs(v - y) <= 0.06 for y in (-0.25, 0, 0.25)),
+    "Fermer": lambda u, v: seg(u, v, (-0.3, -0.3), (0.3, 0.3), 0.07) or seg(u, v, (-0.3, 0.3), (0.3, -0.3), 0.07),
+    "Musique": lambda u, v: ((u + 0.12) ** 2 / 0.03 + (v + 0.3) ** 2 / 0.015 <= 1) or
+    seg(u, v, (0.03, -0.28), (0.03, 0.42), 0.05) or seg(u, v, (0.03, 0.42), (0.3, 0.22), 0.05),
+    "Stop": lambda u, v: abs(u) <= 0.27 and abs(v) <= 0.27,
+}
+
+
 # ---------------------------------------------------------------- sounds
 
 def sounds():
@@ -530,9 +583,12 @@ def main():
     files[ASSETS / "Textures" / "Carte" / "Carte.png"] = map_image(256)
     for i, p in enumerate(MAP_POINTS):
         files[ASSETS / "Textures" / "Carte" / f"CarteZoom{i + 1}.png"] = map_image(128, p, 4.0)
+    for name, shape in ICONS.items():
+        files[ASSETS / "Textures" / "Icones" / f"{name}.png"] = icon(shape)
     files.update(sounds())
 
-    owned = [ASSETS / "Materials" / "House", ASSETS / "Pano360", ASSETS / "Textures" / "Carte"]
+    owned = [ASSETS / "Materials" / "House", ASSETS / "Pano360", ASSETS / "Textures" / "Carte",
+             ASSETS / "Textures" / "Icones"]
     left_over = [p for d in owned if d.is_dir() for p in d.iterdir() if p not in files]
     sys.exit(sync(files, left_over, args.check, "tools/house/generate_house.py"))
 
