@@ -556,8 +556,8 @@ def sounds():
     return out
 
 
-def material_file(spec):
-    return compact_json(spec)
+def material_file(properties):
+    return compact_json(properties)
 
 
 def main():
@@ -569,8 +569,8 @@ def main():
         ASSETS / "scenes" / "InterieurHouse01OptimizedFinal.json": compact_json(interior_scene()),
         ASSETS / "ui" / "HouseViewpoints.json": compact_json(viewpoints_template()),
     }
-    for name, spec in MATERIALS.items():
-        files[ASSETS / "Materials" / "House" / f"{name}.mat.json"] = material_file(spec)
+    for name, properties in MATERIALS.items():
+        files[ASSETS / "Materials" / "House" / f"{name}.mat.json"] = material_file(properties)
     sky = {"shader": "Skybox/Panoramic", "color": "#FFFFFF", "floats": {"_Rotation": 0.0, "_Exposure": 1.0}}
     files[ASSETS / "Materials" / "Sky" / "Panorama.mat.json"] = material_file({**sky, "textures": {"_Tex": "Pano360/Pano1"}})
     files[ASSETS / "Materials" / "Sky" / "Ciel.mat.json"] = material_file({**sky, "textures": {"_Tex": "Textures/Sky/Ciel"}})
