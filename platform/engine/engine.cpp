@@ -569,6 +569,23 @@ Scene* Engine::sceneByName(std::string_view name) const {
   return nullptr;
 }
 
+bool Engine::sceneLoadPending(std::string_view name) const {
+  if (std::any_of(pendingLoads_.begin(), pendingLoads_.end(), [&](const PendingLoad& l) { return l.name == name; })) {
+    return true;
+  }
+  return std::any_of(asyncOps_.begin(), asyncOps_.end(),
+                     [&](const auto& op) { return !op->unload_ && !op->done_ && op->scene_ == name; });
+}
+
+bool Engine::sceneUnloadPending(std::string_view name) const {
+  return std::any_of(asyncOps_.begin(), asyncOps_.end(),
+                     [&](const auto& op) { return op->unload_ && !op->done_ && op->scene_ == name; });
+}
+
+int Engine::cancelSceneLoads(std::string_view name) {
+  return static_cast<int>(std::erase_if(pendingLoads_, [&](const PendingLoad& l) { return l.name == name; }));
+}
+
 Scene* Engine::activeScene() const { return scenes_.empty() ? nullptr : scenes_.front().get(); }
 
 std::vector<Scene*> Engine::loadedScenes() const {
