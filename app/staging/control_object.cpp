@@ -103,15 +103,15 @@ void ControlObject::applyTouches(const TouchFrame& touches) {
   if (camview == ViewMode::camAR && touches.count >= 1) {
     Camera* cam = camActuelle ? camActuelle.get() : engine().graphics().mainCamera();
     RaycastHit hit;
-    if (cam && engine().physics().raycast(cam->screenPointToRay(touches.firstPosition), hit, Physics::kInfinity,
-                                          layerMask) &&
+    if (cam &&
+        engine().physics().raycast(cam->screenPointToRay(touches.firstPosition), hit, Physics::kInfinity, layerMask) &&
         touches.firstMoved()) {
       object().setLocalEulerAngles(object().localEulerAngles() + Vec3(0, kTurnPerPixel * touches.firstDelta.x, 0));
     }
   }
   if (camview == ViewMode::camGyro && touches.count == 2 && touches.secondMoved()) {
-    object().setLocalScale(pinchScale(object().localScale(), touches.spreadDelta, kPinchPerPixel, kPinchShrinkFloor,
-                                      kPinchGrowCeiling));
+    object().setLocalScale(
+        pinchScale(object().localScale(), touches.spreadDelta, kPinchPerPixel, kPinchShrinkFloor, kPinchGrowCeiling));
   }
 }
 

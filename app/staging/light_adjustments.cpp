@@ -122,9 +122,7 @@ void ChangeLight::reflect(TypeBuilder<ChangeLight>& t) {
 
 // ---------------------------------------------------------------- ChangeFOV
 
-float framingDistance(float offset, float fieldOfView) {
-  return offset / std::tan(fieldOfView * 0.5f * 0.017453292f);
-}
+float framingDistance(float offset, float fieldOfView) { return offset / std::tan(fieldOfView * 0.5f * 0.017453292f); }
 
 void ChangeFOV::start() { connect(slideFOV, *this, &ChangeFOV::ChangeFovCam); }
 

@@ -9,7 +9,7 @@ namespace dolvik::app {
 
 class MoveTouchY : public Component {
  public:
-  float speed = 0.1f;              // units of height per pixel of finger travel
+  float speed = 0.1f;                // units of height per pixel of finger travel
   Ref<SceneObject> CameraTransform;  // the main camera's object, taken at the first run
 
   void start() override;

@@ -37,8 +37,8 @@ class FitCameraPhoto : public Component {
   static constexpr float kPinchShrinkFloor = 0.5f;
   static constexpr float kPinchGrowCeiling = 40.0f;
 
-  Ref<Camera> cam;            // the background camera
-  Ref<BoxCollider> col;       // measures the photo plane; enabled only during a fit
+  Ref<Camera> cam;                   // the background camera
+  Ref<BoxCollider> col;              // measures the photo plane; enabled only during a fit
   Ref<SceneObject> pivlotPhoto;      // scaled by the pinch
   Ref<SceneObject> planePhotoPivot;  // scaled by the slider
   Ref<SceneObject> planePhoto;       // the textured plane
