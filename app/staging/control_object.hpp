@@ -55,6 +55,7 @@ class ControlObject : public Component {
   // exactly one step).
   void fixedUpdate() override;
   void update() override;
+  void onDisable() override { touchFrames_.clear(); }
   // The first run: the surround hidden, the drag plane set, and in the marker view a placed
   // model whose marker is not in sight made invisible and untouchable until the marker shows it.
   Task StartUp();
