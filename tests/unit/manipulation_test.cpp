@@ -3,8 +3,11 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/app_types.hpp"
+#include "app/staging/camera_image_helpers.hpp"
 #include "app/staging/light_adjustments.hpp"
 #include "app/staging/move_touch_y.hpp"
 #include "app/staging/photo_background.hpp"
@@ -12,6 +15,14 @@
 #include "platform/headless/headless_platform.hpp"
 #include "platform/input/input.hpp"
 #include "platform/reflection/type_info.hpp"
+#include "platform/render/graphics.hpp"
+#include "platform/render/light.hpp"
+#include "platform/render/material.hpp"
+#include "platform/render/renderer.hpp"
+#include "platform/render/texture.hpp"
+#include "platform/services/services.hpp"
+#include "platform/services/tracking.hpp"
+#include "platform/ui/ui_components.hpp"
 #include "support/test_app.hpp"
 
 namespace dolvik::app {
@@ -128,8 +139,10 @@ TEST(TouchFrame, SpreadIsTheDistanceNowLessOneFrameBefore) {
 
 class OneScene {
  public:
-  explicit OneScene(const std::string& sceneJson) {
+  // With the asset files the scene needs, by path under the asset folder.
+  explicit OneScene(const std::string& sceneJson, const std::vector<std::pair<std::string, std::string>>& files = {}) {
     registerAllTypes(reg_);
+    for (const auto& [path, content] : files) assets_.write(path, content);
     assets_.write("scenes/build.json", R"({"scenes": ["Scene"]})");
     assets_.write("scenes/Scene.json", sceneJson);
     HeadlessPlatform::Options o;
@@ -192,6 +205,133 @@ TEST(MoveTouchY, OneFingerOnlyOnTheDragEvent) {
   EXPECT_FLOAT_EQ(wall->localPosition().y, -0.2f);
   ASSERT_FALSE(e.log().lines().empty());
   EXPECT_EQ(e.log().lines().back(), "OnDragY");
+}
+
+}  // namespace
+}  // namespace dolvik::app
+
+namespace dolvik::app {
+namespace {
+
+// ---------------------------------------------------------------- scene-bound helpers
+
+TEST(LightOrientation1, GivesTheSecondMapToTheNamedProbeAndTheFirstToItsOwn) {
+  OneScene app(R"({"objects": [
+    {"name": "Probe", "components": [{"type": "ReflectionProbe", "fields": {"mode": "custom"}}]},
+    {"name": "Reflection Probe", "components": [{"type": "ReflectionProbe", "fields": {"mode": "custom"}}]},
+    {"name": "Sky", "components": [{"type": "LightOrientation1", "fields": {
+      "probe": {"ref": "Probe:ReflectionProbe"},
+      "cubeMap01": {"asset": "Cubemaps/A"}, "cubeMap02": {"asset": "Cubemaps/B"},
+      "cubeMap03": {"asset": "Cubemaps/C"}, "cubeMap04": {"asset": "Cubemaps/D"},
+      "cubeMapNet01": {"asset": "Cubemaps/NetA"}, "cubeMapNet02": {"asset": "Cubemaps/NetB"},
+      "cubeMapNet03": {"asset": "Cubemaps/NetC"}, "cubeMapNet04": {"asset": "Cubemaps/NetD"}}}]}
+  ]})",
+               {{"Cubemaps/A.cubemap.json", R"({"size": 16})"},
+                {"Cubemaps/B.cubemap.json", R"({"size": 16})"},
+                {"Cubemaps/C.cubemap.json", R"({"size": 16})"},
+                {"Cubemaps/D.cubemap.json", R"({"size": 16})"},
+                {"Cubemaps/NetA.cubemap.json", R"({"size": 16})"},
+                {"Cubemaps/NetB.cubemap.json", R"({"size": 16})"},
+                {"Cubemaps/NetC.cubemap.json", R"({"size": 16})"},
+                {"Cubemaps/NetD.cubemap.json", R"({"size": 16})"}});
+  Engine& e = app.engine();
+  auto* sky = e.find("Sky")->getComponent<LightOrientation1>();
+  auto* own = e.find("Probe")->getComponent<ReflectionProbe>();
+  auto* chrome = e.find("Reflection Probe")->getComponent<ReflectionProbe>();
+  const std::shared_ptr<Cubemap> maps[4] = {sky->cubeMap01, sky->cubeMap02, sky->cubeMap03, sky->cubeMap04};
+  const std::shared_ptr<Cubemap> nets[4] = {sky->cubeMapNet01, sky->cubeMapNet02, sky->cubeMapNet03, sky->cubeMapNet04};
+  for (int call = 1; call <= 5; ++call) {
+    sky->ChangeHDRISky();
+    const int level = call % 4;
+    EXPECT_EQ(sky->level, level);
+    EXPECT_EQ(e.graphics().settings().customReflection, maps[level]) << "call " << call;
+    EXPECT_EQ(own->customBakedTexture, maps[level]);
+    EXPECT_EQ(chrome->customBakedTexture, nets[level]);
+  }
+  EXPECT_EQ(sky->probeChome.get(), chrome);
+}
+
+TEST(ChangeLight, TheSecondProbeFollowsTheReflectionSliderWhileItIsThere) {
+  OneScene app(R"({"objects": [
+    {"name": "Slider", "components": [{"type": "UIRect"}, {"type": "Slider", "fields": {"value": 0.7}}]},
+    {"name": "Panel", "components": [{"type": "ChangeLight", "fields": {"slide": {"ref": "Slider:Slider"}}}]},
+    {"name": "Reflection Probe2", "active": false, "components": [{"type": "ReflectionProbe"}]}
+  ]})");
+  Engine& e = app.engine();
+  SceneObject* second = e.findAny("Reflection Probe2");
+  auto* probe = second->getComponent<ReflectionProbe>();
+  app.frame();
+  EXPECT_FLOAT_EQ(probe->intensity, 1.0f);  // inactive: not found, not changed
+  second->setActive(true);
+  app.frame();
+  EXPECT_FLOAT_EQ(probe->intensity, 0.7f);
+  e.find("Slider")->getComponent<Slider>()->setValue(0.2f);
+  app.frame();
+  EXPECT_FLOAT_EQ(probe->intensity, 0.2f);
+  e.destroy(second);
+  app.frame();
+  app.frame();  // and with it gone nothing goes wrong
+  EXPECT_TRUE(e.diagnostics().lines().empty());
+}
+
+TEST(AdjustPhotoBackground, TurnsAndMirrorsWithoutRefitting) {
+  OneScene app(R"({"objects": [
+    {"name": "Slider", "components": [{"type": "UIRect"}, {"type": "Slider", "fields": {"minValue": 0.5, "maxValue": 3, "value": 2}}]},
+    {"name": "Pivot", "children": [{"name": "Plane", "scale": [1.6, 1, 0.9]}]},
+    {"name": "Panel", "active": false, "components": [{"type": "AdjustPhotoBackground", "fields": {
+      "slideScale": {"ref": "Slider:Slider"}, "planePhoto": {"ref": "Pivot/Plane"}, "planePhotoPivot": {"ref": "Pivot"}}}]}
+  ]})");
+  Engine& e = app.engine();
+  SceneObject* panel = e.findAny("Panel");
+  auto* adjust = panel->getComponent<AdjustPhotoBackground>();
+  auto* slider = e.find("Slider")->getComponent<Slider>();
+  SceneObject* plane = e.find("Pivot/Plane");
+  panel->setActive(true);
+  // Opened, the slider is emptied: value and range 0.
+  EXPECT_FLOAT_EQ(slider->value(), 0.0f);
+  EXPECT_FLOAT_EQ(slider->minValue(), 0.0f);
+  EXPECT_FLOAT_EQ(slider->maxValue(), 0.0f);
+  app.frame();
+  slider->setMaxValue(3.0f);
+  slider->setValue(1.5f);
+  EXPECT_EQ(e.find("Pivot")->localScale(), Vec3(1.5f));
+  adjust->PivoterPhoto();
+  EXPECT_TRUE(sameRotation(plane->rotation(), math::euler(0, 90, -90)));
+  EXPECT_EQ(adjust->levelState, 1);
+  adjust->levelState = 9;
+  adjust->PivoterPhoto();
+  EXPECT_EQ(adjust->levelState, 9);
+  EXPECT_TRUE(sameRotation(plane->rotation(), math::euler(0, 90, -90)));
+  adjust->MiroirPhoto();
+  EXPECT_EQ(plane->localScale(), Vec3(1.6f, 1, -0.9f));
+  adjust->MiroirPhoto();
+  EXPECT_EQ(plane->localScale(), Vec3(1.6f, 1, 0.9f));
+}
+
+TEST(GetVideoAR, TheSpheresShowTheLiveImageOnlyWhileAskedTo) {
+  OneScene app(R"({"objects": [
+    {"name": "ARCamera", "components": [{"type": "Camera"}, {"type": "ArCameraEngine"}, {"type": "CameraImageBackground"}]},
+    {"name": "Ball", "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "sharedMaterials": [{"asset": "Ball"}]}}]},
+    {"name": "Video", "components": [{"type": "GetVideoAR", "fields": {
+      "sphere": {"ref": "Ball:MeshRenderer"}, "background": {"ref": "ARCamera:CameraImageBackground"}}}]}
+  ]})",
+               {{"Ball.mat.json", R"({"shader": "Standard"})"}});
+  Engine& e = app.engine();
+  auto* sdk = requiredService<TrackingSdk>(e);
+  ASSERT_NE(sdk, nullptr);
+  ASSERT_TRUE(sdk->camera().start());
+  app.frame();
+  auto* video = e.find("Video")->getComponent<GetVideoAR>();
+  auto* ball = e.find("Ball")->getComponent<MeshRenderer>();
+  ASSERT_NE(video->tex, nullptr);
+  EXPECT_EQ(video->tex->width, 512);
+  EXPECT_EQ(ball->sharedMaterial()->mainTexture(), nullptr);
+  video->updateScript = true;
+  app.frame();
+  ASSERT_NE(sdk->camera().image(), nullptr);
+  EXPECT_EQ(ball->sharedMaterial()->mainTexture(), sdk->camera().image());
+  // The shared ball material itself is left alone: the sphere has its own copy.
+  EXPECT_TRUE(ball->ownsMaterial(0));
 }
 
 }  // namespace
