@@ -94,7 +94,17 @@ void ControlObject::fixedUpdate() {
   }
 }
 
-void ControlObject::update() { touchFrames_.keep(engine()); }
+void ControlObject::update() {
+  touchFrames_.keep(engine());
+  // The one-finger slide is the drag-to-move component's: a suspended manipulation holds it
+  // too, so that no touch moves the model while a menu slides or a handle is dragged.
+  const SceneManagerCatalogueAR* hub = singletonOf<SceneManagerCatalogueAR>(engine());
+  const bool suspended = hub && hub->menuSlideActive;
+  if (suspended != slideHeld_) {
+    slideHeld_ = suspended;
+    if (DragToMove* drag = dragToMoveScript.get()) drag->setEnabled(!suspended);
+  }
+}
 
 void ControlObject::applyTouches(const TouchFrame& touches) {
   if (touches.count >= 3 && touches.firstEnded()) {

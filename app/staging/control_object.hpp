@@ -88,6 +88,7 @@ class ControlObject : public Component {
   void applyTouches(const TouchFrame& touches);
 
   TouchFrames touchFrames_;
+  bool slideHeld_ = false;  // the drag-to-move component is disabled for a suspended manipulation
 };
 
 }  // namespace dolvik::app
