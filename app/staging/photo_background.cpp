@@ -141,7 +141,9 @@ void FitCameraPhoto::update() {
   if (canTouch) gestures();
   if (const SceneObject* p = planePhoto.get(); p && p->localScale().x != zoomScale) {
     zoomScale = p->localScale().x;
-    if (Slider* s = slideScale.get()) s->setValue(zoomScale);
+    // Shown, not applied: through the slider's handler the pivot would take the plane's own
+    // scale and the photo, just fitted, would grow past the view (a 2000-pixel import is 20).
+    if (Slider* s = slideScale.get()) s->setValueWithoutNotify(zoomScale);
   }
 }
 
