@@ -336,3 +336,22 @@ TEST(GetVideoAR, TheSpheresShowTheLiveImageOnlyWhileAskedTo) {
 
 }  // namespace
 }  // namespace dolvik::app
+
+namespace dolvik::app {
+namespace {
+
+TEST(ControlObject, ChangeAxeAnswersTrueThenFalse) {
+  OneScene app(R"({"objects": [
+    {"name": "Floor", "components": [{"type": "BoxCollider"}]},
+    {"name": "Model", "components": [{"type": "DragToMove"}, {"type": "ControlObject", "fields": {
+      "dragToMoveScript": {"ref": "Model:DragToMove"}, "dragColDown": {"ref": "Floor:BoxCollider"}}}]}
+  ]})");
+  Component* control = app.engine().find("Model")->getComponent(*app.engine().registry().find("ControlObject"));
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(control->type().invoke(control, "ChangeAxe", {}).asBool(), true);
+  EXPECT_EQ(control->type().invoke(control, "ChangeAxe", {}).asBool(), false);
+  EXPECT_EQ(control->type().invoke(control, "ChangeAxe", {}).asBool(), true);
+}
+
+}  // namespace
+}  // namespace dolvik::app
