@@ -2,6 +2,7 @@
 #include "app/staging/fpv_gyro_accel_script.hpp"
 #include "app/staging/halvane_ghost_mode.hpp"
 #include "app/staging/image_target_trackable_event_handler_dolvik.hpp"
+#include "app/staging/manipulation_types.hpp"
 #include "app/staging/scene_manager_catalogue_ar.hpp"
 #include "app/staging/tap_handler.hpp"
 #include "app/staging/user_gyro_position.hpp"
@@ -17,6 +18,7 @@ void registerStagingTypes(TypeRegistry& reg) {
   registerComponent<UserGyroPosition>(reg, "UserGyroPosition");
   registerComponent<TapHandler>(reg, "TapHandler");
   registerComponent<SceneManagerCatalogueAR>(reg, "SceneManagerCatalogueAR");
+  registerManipulationTypes(reg);
 }
 
 }  // namespace dolvik::app
