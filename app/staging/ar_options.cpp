@@ -209,7 +209,7 @@ void TrackableSettings::reflect(TypeBuilder<TrackableSettings>& t) {
 // ---------------------------------------------------------------- MenuOptionsAR
 
 void MenuOptionsAR::start() {
-  if (!mTrackableSettings) mTrackableSettings = engine().findObjectOfType<TrackableSettings>();
+  if (!mTrackableSettings) mTrackableSettings = engine().findObjectOfType<TrackableSettings>(true);
 }
 
 void MenuOptionsAR::ToggleAutofocus() {
@@ -225,6 +225,8 @@ void MenuOptionsAR::ToggleExtendedTracking() {
       labelled |= label->text.find("Extended") != std::string::npos;
     }
     if (!labelled) continue;
+    // A toggle may be flipped before the menu first showed and ran its start.
+    if (!mTrackableSettings) start();
     if (TrackableSettings* settings = mTrackableSettings.get()) settings->SwitchExtendedTracking(toggle->isOn());
     return;
   }
