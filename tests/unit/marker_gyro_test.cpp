@@ -5,10 +5,17 @@
 #include <limits>
 #include <numbers>
 
+#include "app/app_types.hpp"
 #include "app/staging/ar_options.hpp"
+#include "app/staging/ar_scene_helpers.hpp"
 #include "app/staging/fpv_gyro_accel_script.hpp"
 #include "app/staging/user_gyro_position.hpp"
 #include "platform/core/math.hpp"
+#include "platform/headless/headless_platform.hpp"
+#include "platform/reflection/type_info.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/services/tracking_components.hpp"
+#include "support/test_app.hpp"
 
 namespace dolvik::app {
 namespace {
@@ -139,6 +146,42 @@ TEST(DatasetName, DropsTheFoldersAndTheExtensionOnly) {
   EXPECT_EQ(datasetNameOfFile("Portal.xml"), "Portal");
   EXPECT_EQ(datasetNameOfFile("Small.xml"), "Small");
   EXPECT_EQ(datasetNameOfFile(""), "");
+}
+
+// ---------------------------------------------------------------- a scene without AR
+
+TEST(NoARPlease, SwitchesTheMainCamerasArComponentsOffOnItsFirstRun) {
+  TypeRegistry reg;
+  registerAllTypes(reg);
+  test::TempDir assets;
+  HeadlessPlatform::Options o;
+  o.assetsDir = assets.path();
+  o.dataDir = assets.path() / "data";
+  HeadlessPlatform platform(reg, o);
+  Engine& engine = platform.engine();
+
+  auto arCamera = [&engine](const char* name, bool main) {
+    SceneObject* cam = engine.createObject(name);
+    cam->setActive(false);
+    if (main) cam->setTag("MainCamera");
+    cam->addComponent<Camera>();
+    cam->addComponent<ArCameraEngine>();
+    cam->addComponent<CameraImageBackground>();
+    cam->addComponent<ArInitErrorReporter>();
+    cam->setActive(true);
+    return cam;
+  };
+  SceneObject* main = arCamera("Main Camera", true);
+  SceneObject* other = arCamera("Other Camera", false);
+  engine.createObject("NoAR")->addComponent<NoARPlease>();
+  platform.frame();
+
+  EXPECT_FALSE(main->getComponent<ArCameraEngine>()->enabled());
+  EXPECT_FALSE(main->getComponent<CameraImageBackground>()->enabled());
+  EXPECT_FALSE(main->getComponent<ArInitErrorReporter>()->enabled());
+  EXPECT_TRUE(other->getComponent<ArCameraEngine>()->enabled());
+  EXPECT_TRUE(other->getComponent<CameraImageBackground>()->enabled());
+  EXPECT_TRUE(main->getComponent<Camera>()->enabled());
 }
 
 }  // namespace
