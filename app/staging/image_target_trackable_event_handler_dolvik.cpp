@@ -82,8 +82,10 @@ void ImageTargetTrackableEventHandlerDolvik::OnTrackableStateChanged(int /*previ
 void ImageTargetTrackableEventHandlerDolvik::OnTrackingFound() {
   engine().statics().get<Statics>().isBeingTracked = true;
   ShowModel();
-  if (SceneObject* base = socle.get()) {
-    base->setParent(groupLoadObject.get(), false);
+  // Without a group on the marker the base stays where it is rather than go to the scene root.
+  SceneObject* group = groupLoadObject.get();
+  if (SceneObject* base = socle.get(); base && group) {
+    base->setParent(group, false);
     base->setLocalScale(Vec3(kSocleScale));
     base->setLocalPosition(Vec3(0));
     base->setLocalEulerAngles(socleRotBase);
