@@ -76,6 +76,8 @@ void UserGyroPosition::lateUpdate() {
 
 void UserGyroPosition::reflect(TypeBuilder<UserGyroPosition>& t) {
   using U = UserGyroPosition;
+  // Its placement of the model wins over the drag-to-move and every other after-update move.
+  t.info().runsLast = true;
   t.field("directionlook", &U::directionlook)
       .field("camGyro", &U::camGyro)
       .field("target", &U::target)

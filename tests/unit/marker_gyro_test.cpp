@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "app/app_types.hpp"
 #include "app/staging/ar_options.hpp"
@@ -12,6 +14,7 @@
 #include "app/staging/user_gyro_position.hpp"
 #include "platform/core/math.hpp"
 #include "platform/headless/headless_platform.hpp"
+#include "platform/reflection/traits.hpp"
 #include "platform/reflection/type_info.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/services/tracking_components.hpp"
@@ -146,6 +149,46 @@ TEST(DatasetName, DropsTheFoldersAndTheExtensionOnly) {
   EXPECT_EQ(datasetNameOfFile("Portal.xml"), "Portal");
   EXPECT_EQ(datasetNameOfFile("Small.xml"), "Small");
   EXPECT_EQ(datasetNameOfFile(""), "");
+}
+
+// ---------------------------------------------------------------- the last word in a pass
+
+struct PassLog {
+  std::vector<std::string> order;
+};
+
+class LateMover : public Component {
+ public:
+  PassLog* log = nullptr;
+  void lateUpdate() override { log->order.push_back(object().name()); }
+};
+
+class LastLateMover : public LateMover {
+ public:
+  static void reflect(TypeBuilder<LastLateMover>& t) { t.info().runsLast = true; }
+};
+
+TEST(RunsLast, ComesAfterComponentsMadeLaterInTheAfterUpdatePass) {
+  TypeRegistry reg;
+  registerAllTypes(reg);
+  registerComponent<LateMover>(reg, "LateMover");
+  registerComponent<LastLateMover>(reg, "LastLateMover");
+  test::TempDir assets;
+  HeadlessPlatform::Options o;
+  o.assetsDir = assets.path();
+  o.dataDir = assets.path() / "data";
+  HeadlessPlatform platform(reg, o);
+  Engine& engine = platform.engine();
+
+  PassLog log;
+  engine.createObject("last, made first")->addComponent<LastLateMover>()->log = &log;
+  engine.createObject("first")->addComponent<LateMover>()->log = &log;
+  engine.createObject("last, made second")->addComponent<LastLateMover>()->log = &log;
+  engine.createObject("second")->addComponent<LateMover>()->log = &log;
+  platform.frame();
+  EXPECT_EQ(log.order, (std::vector<std::string>{"first", "second", "last, made first", "last, made second"}));
+  // The gaze floor marker is such a type.
+  EXPECT_TRUE(reg.find<UserGyroPosition>()->runsLast);
 }
 
 // ---------------------------------------------------------------- a scene without AR
