@@ -1,3 +1,5 @@
+#include "app/staging/ar_options.hpp"
+#include "app/staging/ar_scene_helpers.hpp"
 #include "app/staging/control_object.hpp"
 #include "app/staging/fpv_gyro_accel_script.hpp"
 #include "app/staging/halvane_ghost_mode.hpp"
@@ -17,6 +19,14 @@ void registerStagingTypes(TypeRegistry& reg) {
   registerComponent<FPV_GyroAccelScript>(reg, "FPV_GyroAccelScript");
   registerComponent<UserGyroPosition>(reg, "UserGyroPosition");
   registerComponent<TapHandler>(reg, "TapHandler");
+  registerComponent<CameraSettings>(reg, "CameraSettings");
+  registerComponent<TrackableSettings>(reg, "TrackableSettings");
+  registerComponent<MenuOptionsAR>(reg, "MenuOptionsAR");
+  registerComponent<CameraDeviceMenu>(reg, "CameraDeviceMenu");
+  registerComponent<NoARPlease>(reg, "NoARPlease");
+  registerComponent<TestCameraRA>(reg, "TestCameraRA");
+  registerComponent<CloseExplicationRA>(reg, "CloseExplicationRA");
+  registerComponent<VueActuelle>(reg, "VueActuelle");
   registerComponent<SceneManagerCatalogueAR>(reg, "SceneManagerCatalogueAR");
   registerManipulationTypes(reg);
 }

@@ -282,7 +282,9 @@ Component* Engine::attachComponent(SceneObject& obj, const TypeInfo& type, bool 
   c->object_ = &obj;
   c->type_ = &type;
   c->slot_ = components_.size();
-  c->serial_ = nextSerial_++;
+  // The run lists go by serial: the last-running types take theirs from a range above all others.
+  constexpr std::uint64_t kRunsLastSerials = std::uint64_t{1} << 62;
+  c->serial_ = (type.runsLast ? kRunsLastSerials : 0) + nextSerial_++;
   components_.push_back(c);
   obj.components_.push_back(std::move(up));
   ++structureVersion_;
