@@ -355,7 +355,11 @@ void tintHandle(const Ref<Renderer>& r, Color c) {
 }
 }  // namespace
 
-void FlecheTouch::onPointerDown() { tintHandle(render, Color::red()); }
+// Without a renderer set, the handle's own.
+void FlecheTouch::onPointerDown() {
+  if (!render.get()) render = getComponent<Renderer>();
+  tintHandle(render, Color::red());
+}
 
 void FlecheTouch::onPointerUp() { tintHandle(render, colorWhite); }
 
