@@ -836,7 +836,7 @@ def flue_pipe(f, flue_at, top, diameter, pelet, offset_bas):
         {"type": "AdjustMesure",
          "fields": {"up": ref(f"{root}/Tuyau01/pointRaccordUp01"), "down": ref(down[0]), "upFloat": num(up_y),
                     "downFloat": num(down_y), "offset": FLUE_OFFSET, "offsetBas": num(offset_bas), "pelet": pelet}}],
-        children=[skinned_node(f, "TuyauMesh", m, skin, f"{root}/Tuyau01", material="Materials/Conduit", enabled=False),
+        children=[skinned_node(f, "TuyauMesh", m, skin, f"{root}/Tuyau01", material="Materials/Conduit"),
                   node("pointRaccordUp01", position=(0, up_y, 0), layer=LAYER_SURROUND)])
     return [
         pipe,
@@ -1156,6 +1156,99 @@ COMMON_MESHES = common_meshes()
 
 
 # ---------------------------------------------------------------------------------------------
+# The room around the placed stove (assets/room/MurSolPlafond.json): a wall, a floor and a
+# ceiling, each a plane skinned to the room's control points, with the four handles that move
+# them. In the room's own metres: x along the wall, y up, +z from the wall into the room (the
+# node is turned half a turn, as the surround). The scene adds the editor (moveTouchDrag) and
+# the wall's measurements, which reach the scene's cameras.
+
+LAYER_ROOM = 8
+ROOM_LENGTH, ROOM_HEIGHT, ROOM_DEPTH = 4.0, DEFAULT_CEILING, 3.0
+ROOM_MESHES = "meshes/room"
+# The wall palette: ten finishes of the wall, the five of them that the second wall renderer
+# shows in a lighter version, and the plain colour.
+WALL_FINISHES = ["#E8E4DC", "#D9CBB5", "#B8A58C", "#8C7B6B", "#C9D1D3", "#A7B3A1", "#7E8A93", "#5B5F66", "#3E3B39",
+                 "#F4F1EA"]
+
+
+def room_materials():
+    out = {}
+    for i, colour in enumerate(WALL_FINISHES):
+        out[f"Murs/Mur{i + 1:02d}"] = standard(colour, 0.0, 0.1)
+    for i, colour in enumerate(WALL_FINISHES[:5]):
+        out[f"Murs/MurBis{i + 1:02d}"] = standard(colour[:7] + "CC", 0.0, 0.1)
+    out["Murs/MurCouleur"] = standard("#FFFFFF", 0.0, 0.1)
+    out["Murs/SolPiece"] = standard("#C8B89E", 0.0, 0.25)
+    out["Murs/PlafondPiece"] = standard("#FAFAF7", 0.0, 0.05)
+    return out
+
+
+def room():
+    f = MeshFile(ROOM_MESHES)
+    P = "ParentTransform"  # references in a template start at its root
+    half, h, d = ROOM_LENGTH / 2, ROOM_HEIGHT, ROOM_DEPTH
+    top_pts = points("TopPoint", [(0, h, 0), (0, h, d)])
+    left_pts = points("LeftPoint", [(half, 0, 0), (half, h, 0)])
+    right_pts = points("RightPoint", [(-half, 0, 0), (-half, h, 0)])
+    front_pts = points("FacadePoint", [(0, 0, d), (0, h, d)])
+    groups = {"left": (f"{P}/LeftPoint01", (half, 0, 0)), "right": (f"{P}/RightPoint01", (-half, 0, 0)),
+              "top": (f"{P}/TopPoint01", (0, h, 0)), "front": (f"{P}/FacadePoint01", (0, 0, d))}
+
+    def classify(v):
+        x, y, z = v
+        out = []
+        if abs(x - half) < EPS:
+            out.append(groups["left"])
+        elif abs(x + half) < EPS:
+            out.append(groups["right"])
+        if abs(y - h) < EPS:
+            out.append(groups["top"])
+        if abs(z - d) < EPS:
+            out.append(groups["front"])
+        return out
+
+    planes = []
+    for name, face, material in (("Mur", rect_z(0, -half, half, 0, h, 1), "Materials/Murs/Mur01"),
+                                 ("Sol", rect_y(0.002, -half, half, 0, d, 1), "Materials/Murs/SolPiece"),
+                                 ("Plafond", rect_y(h, -half, half, 0, d, -1), "Materials/Murs/PlafondPiece")):
+        skin = Skinning(P)
+        mesh = skinned_box(f, skin, name, [face], classify)
+        n = skinned_node(f, name, mesh, skin, P, material=material, active=False)
+        n["layer"] = LAYER_ROOM
+        planes.append(n)
+
+    def room_handle(name, position):
+        n = handle(name, position)
+        n["layer"] = LAYER_ROOM
+        return n
+
+    parent = node("ParentTransform", layer=LAYER_ROOM, children=[
+        room_handle("Left", (half, h / 2, 0.05)), room_handle("Right", (-half, h / 2, 0.05)),
+        room_handle("TopCenter", (0, h, 0.05)), room_handle("Largeur", (0, 0.05, d)),
+        *top_pts, *left_pts, *right_pts, *front_pts,
+        node("MesureSol", layer=LAYER_ROOM), node("MesureMur", position=(0, 0, 0), layer=LAYER_ROOM)])
+    for n in top_pts + left_pts + right_pts + front_pts:
+        n["layer"] = LAYER_ROOM
+    hotspot = {"type": "MeshRenderer", "fields": {"mesh": "sphere", "sharedMaterials": [{"asset": "Materials/FlecheMesure"}]}}
+    extras = [
+        node("FlecheArrondiSol", position=(0, 0.01, d / 2), scale=(0.3, 0.3, 0.3), layer=LAYER_ROOM, active=False,
+             components=[hotspot]),
+        node("TextMesureInfo", position=(0, h + 0.1, 0), layer=LAYER_ROOM, active=False, components=[
+            {"type": "Text", "fields": {"text": "", "fontSize": 24, "alignment": "middleCenter", "raycastTarget": False}}]),
+        node("HotspotMur", position=(half - 0.3, h / 2, 0.02), scale=(0.1, 0.1, 0.1), layer=LAYER_ROOM, active=False,
+             components=[hotspot]),
+        node("HotspotSol", position=(half - 0.3, 0.02, d / 2), scale=(0.1, 0.1, 0.1), layer=LAYER_ROOM, active=False,
+             components=[hotspot]),
+        node("HotspotPlafond", position=(half - 0.3, h - 0.02, d / 2), scale=(0.1, 0.1, 0.1), layer=LAYER_ROOM,
+             active=False, components=[hotspot]),
+        node("HotspotMesure", position=(-half + 0.3, 0.02, d / 2), scale=(0.1, 0.1, 0.1), layer=LAYER_ROOM,
+             active=False, components=[hotspot]),
+    ]
+    template = node("MurSolPlafond", rotation=(0, 180, 0), layer=LAYER_ROOM, children=[parent, *planes, *extras])
+    return template, f
+
+
+# ---------------------------------------------------------------------------------------------
 # Templates
 
 
@@ -1268,7 +1361,10 @@ def outputs():
         files[SHOWROOM / f"{shown}.json"] = as_json(preview(shown, install))
     files[MESHES / "common.glb"] = glb.write_glb(list(COMMON_MESHES.values()) + list(SHARED.values()),
                                                  generator="tools/models/generate_models.py")
-    for name, values in {**MATERIAL_FILES, **SCENE_MATERIALS}.items():
+    template, meshes = room()
+    files[ASSETS / "room" / "MurSolPlafond.json"] = as_json(template)
+    files[MESHES / "room.glb"] = meshes.data()
+    for name, values in {**MATERIAL_FILES, **SCENE_MATERIALS, **room_materials()}.items():
         files[MATERIALS / f"{name}.mat.json"] = as_json(values)
     return files
 
