@@ -288,6 +288,9 @@ void FoyerWallTouchDrag::release() {
   showAll(Grilles, true);
   if (touchFleche) {
     if (SceneManagerCatalogueAR* h = sceneManager.get()) h->SlideActive(true);
+    // Each move frame measured the shape before its move: measure the final one, or the
+    // labels would keep the last frame but one until the next edit.
+    if (MesureInfo* m = mesureInfo.get()) m->UpdateMesureInfo();
   }
   touchFleche = false;
 }
