@@ -81,7 +81,7 @@ MATERIAL_FILES = {
     # The door glass: a faint smoky tint, drawn over the fire box.
     "Vitre": {"shader": "Transparent/Glass", "color": "#1A120D59", "floats": {"_Metallic": 0.1, "_Glossiness": 0.95}},
     "Conduit": standard("#202020", 0.5, 0.4),
-    "MurFoyer": standard("#E8E4DC", 0.0, 0.1),
+    "MurFoyer": standard("#CDBFA8", 0.0, 0.1),  # a stone beige, set off from the room's walls
     "GrilleFoyer": standard("#4A4A4A", 0.7, 0.4),
     "FlecheFoyer": standard("#FFFFFF", 0.0, 0.3),
     "FlecheMesure": standard("#FFFFFF", 0.0, 0.2),  # the dimension arrows
@@ -876,13 +876,36 @@ def surround(f, name, built_in, h, w, d, top, opening, z_wall, flue, pelet):
     P = "WallFoyer/ParentTransform"
 
     top_pts = points("TopPoint", [(x_right, height, depth / 2), (mid_x, height, depth / 2), (x_left, height, depth / 2)])
-    right_pts = points("RightPoint", [(x_right, 0, depth / 2), (x_right, height / 2, depth / 2)])
-    left_pts = points("LeftPoint", [(x_left, 0, depth / 2), (x_left, height / 2, depth / 2)])
+    right_pts = points("RightPoint", [(x_right, 0, 0), (x_right, height / 2, depth / 2)])
+    left_pts = points("LeftPoint", [(x_left, 0, 0), (x_left, height / 2, depth / 2)])
     middle_pts = points("MiddlePoint", [(ox0, bottom, depth), (ox1, bottom, depth), (ox0, bottom + open_h, depth),
                                         (ox1, bottom + open_h, depth)])
     front_pts = points("FacadePoint", [(x_right / 2, 0, depth), (x_left / 2, 0, depth), (0, height * 0.8, depth)])
+    grille_position = {"type": "GrillePosition",
+                       "fields": {"pointRefA": ref(f"{P}/MesureMurLargeur"), "pointRefB": ref(f"{P}/FacadePoint01")}}
+    # The grilles low on the ends and the front, the top grilles under the top edge: each hangs
+    # from the point that carries its edge. A side grille's rest parent keeps itself in the
+    # middle of the depth; the front pair stands in frames turned so that their pivots' authored
+    # turn faces the room. A grille faces its pivot's -z.
+    right_pts[0]["children"] = [node("pivotGrilleOriginalRight", position=(0, 0.2, depth / 2), layer=LAYER_SURROUND,
+                                     components=[grille_position],
+                                     children=[pivot("pivotGrilleRight03", children=[grille("GrilleDroite")])])]
+    left_pts[0]["children"] = [node("pivotGrilleOriginalLeft", position=(0, 0.2, depth / 2), layer=LAYER_SURROUND,
+                                    components=[grille_position],
+                                    children=[pivot("pivotGrilleLeft03", children=[
+                                        node("GrilleGauche", rotation=(0, 180, 0), scale=(0.3, 0.1, 1),
+                                             layer=LAYER_SURROUND, components=grille("x")["components"])])])]
+    front_pts[0]["children"] = [node("FaceGrilleRight", position=(0, 0.2, 0.002), rotation=(0, 90, 0),
+                                     layer=LAYER_SURROUND, children=[pivot("pivotGrilleRight02", None,
+                                                                           [grille("GrilleDroite02")])])]
+    front_pts[1]["children"] = [node("FaceGrilleLeft", position=(0, 0.2, 0.002), rotation=(0, 90, 0),
+                                     layer=LAYER_SURROUND, children=[pivot("pivotGrilleLeft02", None,
+                                                                           [grille("GrilleGauche02")])])]
+    grilles_haut = node("GrillesHaut", position=(0, -0.12, depth / 2 + 0.002), layer=LAYER_SURROUND, active=False,
+                        children=[node("GrilleHaut01", rotation=(0, 180, 0), scale=(length * 0.6, 0.08, 1),
+                                       layer=LAYER_SURROUND, components=grille("x")["components"])])
     # Measuring points that never move, and two carried by a moving point.
-    top_pts[1]["children"] = [node("MesureResteHaut", position=(ox0 - mid_x, 0, depth / 2), layer=LAYER_SURROUND)]
+    top_pts[1]["children"] = [grilles_haut, node("MesureResteHaut", position=(ox0 - mid_x, 0, depth / 2), layer=LAYER_SURROUND)]
     middle_pts[0]["children"] = [node("MesureInsertMilieu", position=(0, open_h / 2, 0), layer=LAYER_SURROUND)]
     still = [node("MesureSolHauteur", position=(mid_x, 0, depth / 2), layer=LAYER_SURROUND),
              node("MesureMurLargeur", position=(x_right / 2, 0, 0), layer=LAYER_SURROUND),
@@ -894,18 +917,8 @@ def surround(f, name, built_in, h, w, d, top, opening, z_wall, flue, pelet):
         facade_handles.append(handle("Right", (x_right, height / 2, depth / 2)))
     facade_handles += [handle("TopCenter", (mid_x, height, depth / 2)), handle("Center", (0, bottom, depth + 0.05)),
                        handle("Largeur", (0, 0.05, depth + HANDLE_OFFSET))]
-    grille_position = {"type": "GrillePosition",
-                       "fields": {"pointRefA": ref(f"{P}/MesureMurLargeur"), "pointRefB": ref(f"{P}/FacadePoint01")}}
     parent = node("ParentTransform", layer=LAYER_SURROUND, children=[
         *facade_handles, *top_pts, *right_pts, *left_pts, *middle_pts, *front_pts, *still,
-        node("pivotGrilleOriginalRight", position=(x_right, height - 0.25, depth / 2), layer=LAYER_SURROUND,
-             children=[pivot("pivotGrilleRight03", children=[grille("GrilleDroite", components=[grille_position])])]),
-        node("pivotGrilleOriginalLeft", position=(x_left, height - 0.25, depth / 2), layer=LAYER_SURROUND,
-             children=[pivot("pivotGrilleLeft03", children=[grille("GrilleGauche", components=[grille_position])])]),
-        pivot("pivotGrilleRight02", (x_right / 2, height - 0.25, depth), [grille("GrilleDroite02")]),
-        pivot("pivotGrilleLeft02", (x_left / 2, height - 0.25, depth), [grille("GrilleGauche02")]),
-        node("GrillesHaut", position=(mid_x, height - 0.12, depth + 0.001), layer=LAYER_SURROUND, active=False,
-             children=[grille("GrilleHaut01", (length * 0.6, 0.08))]),
     ])
     right, right_mesh, right_skin, right_refs, right_pairs = bench(
         f, "ParentTransformBanc", "right", ("TopCenterBanc", "RightBanc", "LargeurBanc"),
@@ -1044,15 +1057,14 @@ def surround(f, name, built_in, h, w, d, top, opening, z_wall, flue, pelet):
         "insert3D": ref("WallFoyer/parentInsert/insert3D"), "groupeRaccord": ref("WallFoyer/parentInsert/groupeRaccord"),
         "pointRaccordBack": ref("WallFoyer/parentInsert/groupeRaccord/pointRaccordBackParent/pointRaccordBack"),
         "pointRaccordDown01": ref("WallFoyer/parentInsert/groupeRaccord/pointRaccordDownParent01/pointRaccordDown01"),
-        "Grilles": [ref(f"{P}/pivotGrilleOriginalRight/pivotGrilleRight03/GrilleDroite"),
-                    ref(f"{P}/pivotGrilleOriginalLeft/pivotGrilleLeft03/GrilleGauche"),
-                    ref(f"{P}/pivotGrilleLeft02/GrilleGauche02"), ref(f"{P}/pivotGrilleRight02/GrilleDroite02")],
-        "grillesHaut": ref(f"{P}/GrillesHaut"),
-        "pivotGrilleRight03": ref(f"{P}/pivotGrilleOriginalRight/pivotGrilleRight03"),
-        "pivotGrilleLeft03": ref(f"{P}/pivotGrilleOriginalLeft/pivotGrilleLeft03"),
-        "pivotGrilleRight02": ref(f"{P}/pivotGrilleRight02"), "pivotGrilleLeft02": ref(f"{P}/pivotGrilleLeft02"),
-        "pivotGrilleOriginalRight": ref(f"{P}/pivotGrilleOriginalRight"),
-        "pivotGrilleOriginalLeft": ref(f"{P}/pivotGrilleOriginalLeft"),
+        "Grilles": [ref(f"{P}/RightPoint01/pivotGrilleOriginalRight/pivotGrilleRight03/GrilleDroite"), ref(f"{P}/LeftPoint01/pivotGrilleOriginalLeft/pivotGrilleLeft03/GrilleGauche"),
+                    ref(f"{P}/FacadePoint02/FaceGrilleLeft/pivotGrilleLeft02/GrilleGauche02"),
+                    ref(f"{P}/FacadePoint01/FaceGrilleRight/pivotGrilleRight02/GrilleDroite02")],
+        "grillesHaut": ref(f"{P}/TopPoint02/GrillesHaut"),
+        "pivotGrilleRight03": ref(f"{P}/RightPoint01/pivotGrilleOriginalRight/pivotGrilleRight03"), "pivotGrilleLeft03": ref(f"{P}/LeftPoint01/pivotGrilleOriginalLeft/pivotGrilleLeft03"),
+        "pivotGrilleRight02": ref(f"{P}/FacadePoint01/FaceGrilleRight/pivotGrilleRight02"),
+        "pivotGrilleLeft02": ref(f"{P}/FacadePoint02/FaceGrilleLeft/pivotGrilleLeft02"),
+        "pivotGrilleOriginalRight": ref(f"{P}/RightPoint01/pivotGrilleOriginalRight"), "pivotGrilleOriginalLeft": ref(f"{P}/LeftPoint01/pivotGrilleOriginalLeft"),
         "pivotGrilleBancRight": right_refs["pivot"], "pivotGrilleBancLeft": left_refs["pivot"],
         "bancRightRender": ref("WallFoyer/BancDroite:SkinnedMeshRenderer"),
         "bancLeftRender": ref("WallFoyer/BancGauche:SkinnedMeshRenderer"),
@@ -1297,9 +1309,9 @@ def placement(name, rec, where, group):
                     "WallFoyer": ref("WallFoyer"), "banc": ref("WallFoyer/BancDroite"),
                     "bancLeft": ref("WallFoyer/BancGauche"),
                     "grillePositionRight": ref(
-                        "WallFoyer/ParentTransform/pivotGrilleOriginalRight/pivotGrilleRight03/GrilleDroite:GrillePosition"),
+                        "WallFoyer/ParentTransform/RightPoint01/pivotGrilleOriginalRight:GrillePosition"),
                     "grillePositionLeft": ref(
-                        "WallFoyer/ParentTransform/pivotGrilleOriginalLeft/pivotGrilleLeft03/GrilleGauche:GrillePosition")}},
+                        "WallFoyer/ParentTransform/LeftPoint01/pivotGrilleOriginalLeft:GrillePosition")}},
         {"type": "DragToMove"},
         # What the rotation gesture's touch ray and the drag pick.
         {"type": "BoxCollider",
