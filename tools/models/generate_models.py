@@ -12,6 +12,8 @@
                                         showroom backdrop
     assets/Materials/<name>.mat.json    the shared body material and the other materials
                                         the templates draw with
+    assets/room/MurSolPlafond.json      the room around the placed stove: wall, floor and
+    assets/meshes/room.glb              ceiling planes with their handles, and their meshes
 
     tools/models/generate_models.py            write them
     tools/models/generate_models.py --check    exit 1 when a committed file differs from
