@@ -66,9 +66,7 @@ void SetDimentionHabillage::apply(const Ref<InputField>& field, void (FoyerWallT
 }
 
 void SetDimentionHabillage::SetHauteur() { apply(inputfielHauteur, &FoyerWallTouchDrag::SetHauteur); }
-void SetDimentionHabillage::SetHauteurInsert() {
-  apply(inputfielHauteurInsert, &FoyerWallTouchDrag::SetHauteurInsert);
-}
+void SetDimentionHabillage::SetHauteurInsert() { apply(inputfielHauteurInsert, &FoyerWallTouchDrag::SetHauteurInsert); }
 void SetDimentionHabillage::SetLongueur() { apply(inputfielLongueur, &FoyerWallTouchDrag::SetLongueur); }
 void SetDimentionHabillage::SetLargeur() { apply(inputfielLargeur, &FoyerWallTouchDrag::SetLargeur); }
 void SetDimentionHabillage::SetHauteurBancRight() {
@@ -185,7 +183,8 @@ void SetDimentionWALL::SetLongueur(InputField* value) {
   const std::optional<float> cm = parseCm(value->text(), decimalSeparator(engine()));
   if (!cm) return;
   if (moveTouchDrag* wall = moveTouchDragWall.get()) wall->SetLongueur(*cm);
-  if (const MesureInfoWall* m = mesureInfoWall.get()) rewrite(inputfielLongueur, inputfielLongueurText, m->distancelongeur);
+  if (const MesureInfoWall* m = mesureInfoWall.get())
+    rewrite(inputfielLongueur, inputfielLongueurText, m->distancelongeur);
   updateMesure = true;
 }
 
@@ -194,7 +193,8 @@ void SetDimentionWALL::SetHauteur(InputField* value) {
   const std::optional<float> cm = parseCm(value->text(), decimalSeparator(engine()));
   if (!cm) return;
   if (moveTouchDrag* wall = moveTouchDragWall.get()) wall->SetHauteur(*cm);
-  if (const MesureInfoWall* m = mesureInfoWall.get()) rewrite(inputfielHauteur, inputfielHauteurText, m->distancehauteur);
+  if (const MesureInfoWall* m = mesureInfoWall.get())
+    rewrite(inputfielHauteur, inputfielHauteurText, m->distancehauteur);
   updateMesure = true;
 }
 

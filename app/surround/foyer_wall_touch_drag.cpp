@@ -363,40 +363,68 @@ void FoyerWallTouchDrag::applyGrilleRules() {
   // Right side grille.
   if (boolBancRight) {
     switch (benchBand(flecheLargeurBancRight)) {
-      case Low: show(grille(0), false); break;
-      case Middle: turn(pivotGrilleRight03, kPivotTurned), show(grille(0), true); break;
-      case High: turn(pivotGrilleRight03, kPivotFlat); break;
-      case None: break;
+      case Low:
+        show(grille(0), false);
+        break;
+      case Middle:
+        turn(pivotGrilleRight03, kPivotTurned), show(grille(0), true);
+        break;
+      case High:
+        turn(pivotGrilleRight03, kPivotFlat);
+        break;
+      case None:
+        break;
     }
   } else {
     switch (facadeBand()) {
-      case Low: show(grille(0), false); break;
-      case Middle: turn(pivotGrilleRight03, kPivotTurned), show(grille(0), true); break;
-      case High: show(grille(0), true), turn(pivotGrilleRight03, kPivotFlat); break;
-      case None: break;
+      case Low:
+        show(grille(0), false);
+        break;
+      case Middle:
+        turn(pivotGrilleRight03, kPivotTurned), show(grille(0), true);
+        break;
+      case High:
+        show(grille(0), true), turn(pivotGrilleRight03, kPivotFlat);
+        break;
+      case None:
+        break;
     }
   }
   // Left side grille.
   if (boolBancLeft) {
     switch (benchBand(flecheLargeurBancLeft)) {
-      case Low: show(grille(1), false); break;
-      case Middle: turn(pivotGrilleLeft03, kPivotTurned), show(grille(1), true); break;
-      case High: turn(pivotGrilleLeft03, kPivotFlat); break;
-      case None: break;
+      case Low:
+        show(grille(1), false);
+        break;
+      case Middle:
+        turn(pivotGrilleLeft03, kPivotTurned), show(grille(1), true);
+        break;
+      case High:
+        turn(pivotGrilleLeft03, kPivotFlat);
+        break;
+      case None:
+        break;
     }
   } else {
     switch (facadeBand()) {
-      case Low: show(grille(1), false); break;
-      case Middle: turn(pivotGrilleLeft03, kPivotTurned), show(grille(1), true); break;
+      case Low:
+        show(grille(1), false);
+        break;
+      case Middle:
+        turn(pivotGrilleLeft03, kPivotTurned), show(grille(1), true);
+        break;
       case High:
         if (!pivotAt(pivotGrilleLeft03, kPivotFlat)) turn(pivotGrilleLeft03, kPivotFlat);
         break;
-      case None: break;
+      case None:
+        break;
     }
   }
   // The second pair, on the façade's depth alone.
   switch (facadeBand()) {
-    case Low: show(grille(2), false), show(grille(3), false); break;
+    case Low:
+      show(grille(2), false), show(grille(3), false);
+      break;
     case Middle:
       turn(pivotGrilleLeft02, kPivotTurned), turn(pivotGrilleRight02, kPivotTurned);
       show(grille(2), true), show(grille(3), true);
@@ -406,7 +434,8 @@ void FoyerWallTouchDrag::applyGrilleRules() {
         turn(pivotGrilleLeft02, kPivotFlat), turn(pivotGrilleRight02, kPivotFlat);
       }
       break;
-    case None: break;
+    case None:
+      break;
   }
 }
 
@@ -609,43 +638,123 @@ void FoyerWallTouchDrag::SetLargeurBancLeft(float l) {
 
 void FoyerWallTouchDrag::reflect(TypeBuilder<FoyerWallTouchDrag>& t) {
   using C = FoyerWallTouchDrag;
-#define DOLVIK_F(name) .field(#name, &C::name)
-  t DOLVIK_F(topPointAll) DOLVIK_F(rightPointAll) DOLVIK_F(leftPointAll) DOLVIK_F(middlePointAll)
-      DOLVIK_F(facadePointAll) DOLVIK_F(topPointAllPos) DOLVIK_F(rightPointAllPos) DOLVIK_F(leftPointAllPos)
-          DOLVIK_F(middleAllPos) DOLVIK_F(facadeAllPos) DOLVIK_F(topPointBancAll) DOLVIK_F(rightPointBancAll)
-              DOLVIK_F(facadePointBancAll) DOLVIK_F(topPointBancAllPos) DOLVIK_F(rightPointBancAllPos)
-                  DOLVIK_F(facadePointBancPos) DOLVIK_F(topPointBancLeftAll) DOLVIK_F(leftPointBancLeftAll)
-                      DOLVIK_F(facadePointBancLeftAll) DOLVIK_F(topPointBancLeftAllPos)
-                          DOLVIK_F(leftPointBancLeftAllPos) DOLVIK_F(facadePointBancLeftPos);
-  t DOLVIK_F(flecheLeft) DOLVIK_F(flecheRight) DOLVIK_F(flecheTop) DOLVIK_F(flecheCenter) DOLVIK_F(flecheLargeur)
-      DOLVIK_F(flecheLargeurBancRight) DOLVIK_F(flechetopBancRight) DOLVIK_F(flecheRightBancRight)
-          DOLVIK_F(FlecheBancTop) DOLVIK_F(FlecheBancRight) DOLVIK_F(FlecheBancLargeur) DOLVIK_F(flecheLargeurBancLeft)
-              DOLVIK_F(flechetopBancLeft) DOLVIK_F(flecheLeftBancLeft);
-  t DOLVIK_F(originalPosFlecheLeft) DOLVIK_F(originalPosFlecheRight) DOLVIK_F(originalPosFlecheTop)
-      DOLVIK_F(originalPosFlecheCenter) DOLVIK_F(originalPosFlecheLargeur) DOLVIK_F(originalPosFlecheLargeurBancRight)
-          DOLVIK_F(originalPosFlechetopBancRight) DOLVIK_F(originalPosFlecheRightBancRight)
-              DOLVIK_F(originalPosFlecheBancTop) DOLVIK_F(originalPosFlecheBancRight)
-                  DOLVIK_F(originalPosFlecheBancLargeur) DOLVIK_F(originalPosFlecheLargeurBancLeft)
-                      DOLVIK_F(originalPosFlechetopBancLeft) DOLVIK_F(originalPosFlecheLeftBancLeft);
-  t DOLVIK_F(ParentTransform) DOLVIK_F(ParentTransformBanc) DOLVIK_F(ParentTransformBancLeft) DOLVIK_F(parentInsert)
-      DOLVIK_F(pointRaccordBackParent) DOLVIK_F(pointRaccordDownParent01) DOLVIK_F(pointRaccordDownParent02)
-          DOLVIK_F(pointRaccordDownParent03) DOLVIK_F(insert3D) DOLVIK_F(originalPosInsert3D) DOLVIK_F(groupeRaccord)
-              DOLVIK_F(originalPosgroupeRaccord) DOLVIK_F(pointRaccordBack) DOLVIK_F(pointRaccordDown01)
-                  DOLVIK_F(pointRaccordDown02) DOLVIK_F(pointRaccordDown03) DOLVIK_F(adjustMesureTuyaux);
-  t DOLVIK_F(Grilles) DOLVIK_F(grillesHaut) DOLVIK_F(pivotGrilleRight03) DOLVIK_F(pivotGrilleLeft03)
-      DOLVIK_F(pivotGrilleRight02) DOLVIK_F(pivotGrilleLeft02) DOLVIK_F(pivotGrilleOriginalRight)
-          DOLVIK_F(pivotGrilleOriginalLeft) DOLVIK_F(pivotGrilleBancRight) DOLVIK_F(pivotGrilleBancLeft)
-              DOLVIK_F(OriginPosGrilleRight01) DOLVIK_F(OriginPosGrilleLeft01) DOLVIK_F(bancRightRender)
-                  DOLVIK_F(bancLeftRender) DOLVIK_F(boolBancRight) DOLVIK_F(boolBancLeft);
-  t DOLVIK_F(touchTransform) DOLVIK_F(touchTransformTop) DOLVIK_F(touchTransformBancTop)
-      DOLVIK_F(touchTransformLargeur) DOLVIK_F(touchTransformBancLargeur) DOLVIK_F(canMove) DOLVIK_F(touchFleche)
-          DOLVIK_F(render) DOLVIK_F(colorWhite) DOLVIK_F(speed) DOLVIK_F(layer) DOLVIK_F(cam) DOLVIK_F(cam3D)
-              DOLVIK_F(camGyro) DOLVIK_F(sceneManager);
-  t DOLVIK_F(activeScript) DOLVIK_F(objectsMesure) DOLVIK_F(mesureBancRight) DOLVIK_F(mesureBancLeft)
-      DOLVIK_F(mesureInfo) DOLVIK_F(hauteur) DOLVIK_F(longueur) DOLVIK_F(largeur) DOLVIK_F(hauteurInsert)
-          DOLVIK_F(hauteurBancRight) DOLVIK_F(longueurBancRight) DOLVIK_F(largeurBancRight) DOLVIK_F(hauteurBancLeft)
-              DOLVIK_F(longueurBancLeft) DOLVIK_F(largeurBancLeft) DOLVIK_F(hauteurActuelle)
-                  DOLVIK_F(longueurActuelle) DOLVIK_F(largeurActuelle);
+#define DOLVIK_F(name) t.field(#name, &C::name);
+  DOLVIK_F(topPointAll)
+  DOLVIK_F(rightPointAll)
+  DOLVIK_F(leftPointAll)
+  DOLVIK_F(middlePointAll)
+  DOLVIK_F(facadePointAll)
+  DOLVIK_F(topPointAllPos)
+  DOLVIK_F(rightPointAllPos)
+  DOLVIK_F(leftPointAllPos)
+  DOLVIK_F(middleAllPos)
+  DOLVIK_F(facadeAllPos)
+  DOLVIK_F(topPointBancAll)
+  DOLVIK_F(rightPointBancAll)
+  DOLVIK_F(facadePointBancAll)
+  DOLVIK_F(topPointBancAllPos)
+  DOLVIK_F(rightPointBancAllPos)
+  DOLVIK_F(facadePointBancPos)
+  DOLVIK_F(topPointBancLeftAll)
+  DOLVIK_F(leftPointBancLeftAll)
+  DOLVIK_F(facadePointBancLeftAll)
+  DOLVIK_F(topPointBancLeftAllPos)
+  DOLVIK_F(leftPointBancLeftAllPos)
+  DOLVIK_F(facadePointBancLeftPos)
+  DOLVIK_F(flecheLeft)
+  DOLVIK_F(flecheRight)
+  DOLVIK_F(flecheTop)
+  DOLVIK_F(flecheCenter)
+  DOLVIK_F(flecheLargeur)
+  DOLVIK_F(flecheLargeurBancRight)
+  DOLVIK_F(flechetopBancRight)
+  DOLVIK_F(flecheRightBancRight)
+  DOLVIK_F(FlecheBancTop)
+  DOLVIK_F(FlecheBancRight)
+  DOLVIK_F(FlecheBancLargeur)
+  DOLVIK_F(flecheLargeurBancLeft)
+  DOLVIK_F(flechetopBancLeft)
+  DOLVIK_F(flecheLeftBancLeft)
+  DOLVIK_F(originalPosFlecheLeft)
+  DOLVIK_F(originalPosFlecheRight)
+  DOLVIK_F(originalPosFlecheTop)
+  DOLVIK_F(originalPosFlecheCenter)
+  DOLVIK_F(originalPosFlecheLargeur)
+  DOLVIK_F(originalPosFlecheLargeurBancRight)
+  DOLVIK_F(originalPosFlechetopBancRight)
+  DOLVIK_F(originalPosFlecheRightBancRight)
+  DOLVIK_F(originalPosFlecheBancTop)
+  DOLVIK_F(originalPosFlecheBancRight)
+  DOLVIK_F(originalPosFlecheBancLargeur)
+  DOLVIK_F(originalPosFlecheLargeurBancLeft)
+  DOLVIK_F(originalPosFlechetopBancLeft)
+  DOLVIK_F(originalPosFlecheLeftBancLeft)
+  DOLVIK_F(ParentTransform)
+  DOLVIK_F(ParentTransformBanc)
+  DOLVIK_F(ParentTransformBancLeft)
+  DOLVIK_F(parentInsert)
+  DOLVIK_F(pointRaccordBackParent)
+  DOLVIK_F(pointRaccordDownParent01)
+  DOLVIK_F(pointRaccordDownParent02)
+  DOLVIK_F(pointRaccordDownParent03)
+  DOLVIK_F(insert3D)
+  DOLVIK_F(originalPosInsert3D)
+  DOLVIK_F(groupeRaccord)
+  DOLVIK_F(originalPosgroupeRaccord)
+  DOLVIK_F(pointRaccordBack)
+  DOLVIK_F(pointRaccordDown01)
+  DOLVIK_F(pointRaccordDown02)
+  DOLVIK_F(pointRaccordDown03)
+  DOLVIK_F(adjustMesureTuyaux)
+  DOLVIK_F(Grilles)
+  DOLVIK_F(grillesHaut)
+  DOLVIK_F(pivotGrilleRight03)
+  DOLVIK_F(pivotGrilleLeft03)
+  DOLVIK_F(pivotGrilleRight02)
+  DOLVIK_F(pivotGrilleLeft02)
+  DOLVIK_F(pivotGrilleOriginalRight)
+  DOLVIK_F(pivotGrilleOriginalLeft)
+  DOLVIK_F(pivotGrilleBancRight)
+  DOLVIK_F(pivotGrilleBancLeft)
+  DOLVIK_F(OriginPosGrilleRight01)
+  DOLVIK_F(OriginPosGrilleLeft01)
+  DOLVIK_F(bancRightRender)
+  DOLVIK_F(bancLeftRender)
+  DOLVIK_F(boolBancRight)
+  DOLVIK_F(boolBancLeft)
+  DOLVIK_F(touchTransform)
+  DOLVIK_F(touchTransformTop)
+  DOLVIK_F(touchTransformBancTop)
+  DOLVIK_F(touchTransformLargeur)
+  DOLVIK_F(touchTransformBancLargeur)
+  DOLVIK_F(canMove)
+  DOLVIK_F(touchFleche)
+  DOLVIK_F(render)
+  DOLVIK_F(colorWhite)
+  DOLVIK_F(speed)
+  DOLVIK_F(layer)
+  DOLVIK_F(cam)
+  DOLVIK_F(cam3D)
+  DOLVIK_F(camGyro)
+  DOLVIK_F(sceneManager)
+  DOLVIK_F(activeScript)
+  DOLVIK_F(objectsMesure)
+  DOLVIK_F(mesureBancRight)
+  DOLVIK_F(mesureBancLeft)
+  DOLVIK_F(mesureInfo)
+  DOLVIK_F(hauteur)
+  DOLVIK_F(longueur)
+  DOLVIK_F(largeur)
+  DOLVIK_F(hauteurInsert)
+  DOLVIK_F(hauteurBancRight)
+  DOLVIK_F(longueurBancRight)
+  DOLVIK_F(largeurBancRight)
+  DOLVIK_F(hauteurBancLeft)
+  DOLVIK_F(longueurBancLeft)
+  DOLVIK_F(largeurBancLeft)
+  DOLVIK_F(hauteurActuelle)
+  DOLVIK_F(longueurActuelle)
+  DOLVIK_F(largeurActuelle)
 #undef DOLVIK_F
   t.op("ActiveThis", &C::ActiveThis)
       .op("DesactiveThis", &C::DesactiveThis)

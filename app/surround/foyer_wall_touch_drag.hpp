@@ -50,8 +50,7 @@ class FoyerWallTouchDrag : public Component {
 
   // ---- Rest parents ----
   Ref<SceneObject> ParentTransform, ParentTransformBanc, ParentTransformBancLeft, parentInsert;
-  Ref<SceneObject> pointRaccordBackParent, pointRaccordDownParent01, pointRaccordDownParent02,
-      pointRaccordDownParent03;
+  Ref<SceneObject> pointRaccordBackParent, pointRaccordDownParent01, pointRaccordDownParent02, pointRaccordDownParent03;
 
   // ---- Insert and flue ----
   Ref<SceneObject> insert3D;

@@ -55,10 +55,11 @@ TEST_P(LocaleNumbers, UseTheLanguagesDecimalSeparator) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocaleNumbers,
-    ::testing::Values(LocaleCase{"English", 4.3200006f, "4.32", "4.320001"}, LocaleCase{"French", 4.32f, "4,32", "4,32"},
-                      LocaleCase{"Italian", 150.5f, "150,50", "150,5"}, LocaleCase{"Spanish", 87.25f, "87,25", "87,25"},
-                      LocaleCase{"English", 120.0f, "120.00", "120"}, LocaleCase{"French", 0.0f, "0,00", "0"},
-                      LocaleCase{"Spanish", 1.025f, "1,02", "1,025"}, LocaleCase{"Italian", 1.0300001f, "1,03", "1,03"},
+    ::testing::Values(LocaleCase{"English", 4.3200006f, "4.32", "4.320001"},
+                      LocaleCase{"French", 4.32f, "4,32", "4,32"}, LocaleCase{"Italian", 150.5f, "150,50", "150,5"},
+                      LocaleCase{"Spanish", 87.25f, "87,25", "87,25"}, LocaleCase{"English", 120.0f, "120.00", "120"},
+                      LocaleCase{"French", 0.0f, "0,00", "0"}, LocaleCase{"Spanish", 1.025f, "1,02", "1,025"},
+                      LocaleCase{"Italian", 1.0300001f, "1,03", "1,03"},
                       // Any other language writes a point.
                       LocaleCase{"Portuguese", 2.5f, "2.50", "2.5"}, LocaleCase{"English", -0.001f, "0.00", "-0.001"}));
 
@@ -164,7 +165,8 @@ TEST_F(Surfaces, OfABenchAreItsFrontTwoEndsAndTop) {
   EXPECT_NEAR(info_->mettreCarreBancResultA, 0.40f, 1e-6f);
   EXPECT_NEAR(info_->mettreCarreBancResultB, 0.28f, 1e-6f);
   EXPECT_NEAR(info_->mettreCarreBancResultC, 0.35f, 1e-6f);
-  EXPECT_EQ(info_->ResultBanc, info_->mettreCarreBancResultC + (info_->mettreCarreBancResultA + info_->mettreCarreBancResultB));
+  EXPECT_EQ(info_->ResultBanc,
+            info_->mettreCarreBancResultC + (info_->mettreCarreBancResultA + info_->mettreCarreBancResultB));
   EXPECT_EQ(text("Panel/Banc/Text"), "1.03 M2");
   EXPECT_EQ(engine().find("Panel/Banc")->getComponent<CanvasGroup>()->alpha(), 1.0f);
 }
