@@ -468,7 +468,12 @@ void FoyerWallTouchDrag::ActiveThis() {
   activeScript = true;
   showAll(objectsMesure, true);
   facadeHandlesVisible(true);
-  if (MesureInfo* m = mesureInfo.get()) m->TakeColor();
+  if (MesureInfo* m = mesureInfo.get()) {
+    m->TakeColor();
+    // The shape as it stands, so that the labels and the panel do not stay empty until the
+    // first edit.
+    m->UpdateMesureInfo();
+  }
 }
 
 void FoyerWallTouchDrag::DesactiveThis() {
