@@ -599,9 +599,10 @@ def points(prefix, positions):
     return [node(f"{prefix}{i + 1:02d}", position=p, layer=LAYER_SURROUND) for i, p in enumerate(positions)]
 
 
-def grille(name, size=(0.3, 0.1), components=None):
+def grille(name, size=(0.3, 0.1), rotation=None):
+    """A grille: a quad facing its node's -z."""
     mr = {"type": "MeshRenderer", "fields": {"mesh": "quad", "sharedMaterials": [{"asset": "Materials/GrilleFoyer"}]}}
-    return node(name, scale=(size[0], size[1], 1), layer=LAYER_SURROUND, components=[mr] + (components or []))
+    return node(name, scale=(size[0], size[1], 1), rotation=rotation, layer=LAYER_SURROUND, components=[mr])
 
 
 def pivot(name, position=None, children=None, components=None):
@@ -895,8 +896,7 @@ def surround(f, name, built_in, h, w, d, top, opening, z_wall, flue, pelet):
     left_pts[0]["children"] = [node("pivotGrilleOriginalLeft", position=(0, 0.2, depth / 2), layer=LAYER_SURROUND,
                                     components=[grille_position],
                                     children=[pivot("pivotGrilleLeft03", children=[
-                                        node("GrilleGauche", rotation=(0, 180, 0), scale=(0.3, 0.1, 1),
-                                             layer=LAYER_SURROUND, components=grille("x")["components"])])])]
+                                        grille("GrilleGauche", rotation=(0, 180, 0))])])]
     front_pts[0]["children"] = [node("FaceGrilleRight", position=(0, 0.2, 0.002), rotation=(0, 90, 0),
                                      layer=LAYER_SURROUND, children=[pivot("pivotGrilleRight02", None,
                                                                            [grille("GrilleDroite02")])])]
@@ -904,8 +904,7 @@ def surround(f, name, built_in, h, w, d, top, opening, z_wall, flue, pelet):
                                      layer=LAYER_SURROUND, children=[pivot("pivotGrilleLeft02", None,
                                                                            [grille("GrilleGauche02")])])]
     grilles_haut = node("GrillesHaut", position=(0, -0.12, depth / 2 + 0.002), layer=LAYER_SURROUND, active=False,
-                        children=[node("GrilleHaut01", rotation=(0, 180, 0), scale=(length * 0.6, 0.08, 1),
-                                       layer=LAYER_SURROUND, components=grille("x")["components"])])
+                        children=[grille("GrilleHaut01", (length * 0.6, 0.08), rotation=(0, 180, 0))])
     # Measuring points that never move, and two carried by a moving point.
     top_pts[1]["children"] = [grilles_haut, node("MesureResteHaut", position=(ox0 - mid_x, 0, depth / 2), layer=LAYER_SURROUND)]
     middle_pts[0]["children"] = [node("MesureInsertMilieu", position=(0, open_h / 2, 0), layer=LAYER_SURROUND)]
