@@ -871,7 +871,6 @@ def surround(f, name, built_in, h, w, d, top, opening, z_wall, flue, pelet):
     else:
         depth, length, height = 0.1, max(w + 0.6, 1.0), max(top + 0.5, 1.2)
     has_left, has_right, (x_right, x_left) = ends_of(name, built_in, length)
-    half = length / 2
     mid_x = (x_right + x_left) / 2
     bottom, open_w, open_h = opening
     ox0, ox1 = -open_w / 2, open_w / 2
