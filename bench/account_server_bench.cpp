@@ -33,22 +33,27 @@ void BM_AccountPasswordCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_AccountPasswordCheck)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Second argument 1: hashes at the least cost Argon2id takes, which leaves what HTTP and the
+// store's synced writes allow.
 void BM_AccountSignInsOverHttp(benchmark::State& state) {
   const int clients = static_cast<int>(state.range(0));
+  const HashCost cost = state.range(1) == 0 ? HashCost::interactive() : HashCost::minimum();
   char dirTemplate[] = "/tmp/dolvik-bench-XXXXXX";
   const std::filesystem::path dir = ::mkdtemp(dirTemplate);
   {
     AccountStore store(dir / "accounts.db", AccountStore::Mode::kCreateIfMissing);
     // One hash for every account: the check costs the same, the set-up does not take a minute.
-    const std::string hash = hashPassword("pw", HashCost::interactive());
+    const std::string hash = hashPassword("pw", cost);
     for (int i = 0; i < clients; ++i) store.addAccount({"user" + std::to_string(i), hash, "France", "", "active"}, 1);
 
     const auto checkStart = Clock::now();
     for (int i = 0; i < 3; ++i) benchmark::DoNotOptimize(verifyPassword(hash, "pw"));
     const double checkSeconds = std::chrono::duration<double>(Clock::now() - checkStart).count() / 3;
 
+    ServiceOptions options;
+    options.hashCost = cost;
     AccountService service(
-        store, ServiceOptions{}, [] { return std::int64_t{1772722800}; }, nullptr);
+        store, options, [] { return std::int64_t{1772722800}; }, nullptr);
     AccountHttpServer server(service);
     const int port = server.bind("127.0.0.1", 0);
     server.start();
@@ -88,6 +93,11 @@ void BM_AccountSignInsOverHttp(benchmark::State& state) {
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
-BENCHMARK(BM_AccountSignInsOverHttp)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_AccountSignInsOverHttp)
+    ->Args({30, 0})
+    ->Args({30, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 }  // namespace
