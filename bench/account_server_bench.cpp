@@ -27,11 +27,14 @@ using Clock = std::chrono::steady_clock;
 
 unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
+// One check, and as many as the threads make side by side without any server: what the
+// machine's cores and memory allow (Argon2id is bound by memory bandwidth as much as by cores).
 void BM_AccountPasswordCheck(benchmark::State& state) {
-  const std::string hash = hashPassword("pw", HashCost::interactive());
+  static const std::string hash = hashPassword("pw", HashCost::interactive());
   for (auto _ : state) benchmark::DoNotOptimize(verifyPassword(hash, "pw"));
+  state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_AccountPasswordCheck)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AccountPasswordCheck)->Unit(benchmark::kMillisecond)->Iterations(8)->ThreadRange(1, 16)->UseRealTime();
 
 // Second argument 1: hashes at the least cost Argon2id takes, which leaves what HTTP and the
 // store's synced writes allow.
