@@ -113,6 +113,8 @@ TEST(AccountServerLimits, RefusesRequestsPastALimitOrReadableTwoWays) {
       {"two different Content-Length values", head(signIn, length + "Content-Length: 5\r\n") + kSignIn, 400},
       {"a Content-Length list that differs", head(signIn, "Content-Length: 5, 6\r\n") + "abcdef", 400},
       {"a Content-Length that is not a number", head(signIn, "Content-Length: +5\r\n") + "abcde", 400},
+      {"an empty Content-Length list", head(signIn, "Content-Length: ,\r\n") + "abcde", 400},
+      {"chunked twice", head(signIn, "Transfer-Encoding: chunked, chunked\r\n") + chunked(kSignIn, 9), 400},
       {"Content-Length beside chunked", head(signIn, length + "Transfer-Encoding: chunked\r\n") + chunked(kSignIn, 9),
        400},
       {"a folded header line", head(signIn, "X-Note: a\r\n continued\r\n" + length) + kSignIn, 400},
@@ -374,7 +376,16 @@ TEST(AccountServerProgram, EveryAcknowledgedWriteSurvivesASigkill) {
       }
     }
   });
-  std::this_thread::sleep_for(800ms);
+  // Killed in the middle of the burst, once both kinds of write have been acknowledged.
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < giveUp) {
+    {
+      std::lock_guard lock(mutex);
+      if (acknowledged.size() >= 20 && highestCount >= 2) break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  std::this_thread::sleep_for(100ms);
   ASSERT_EQ(::kill(p.child.pid, SIGKILL), 0);
   test::waitFor(p.child);
   stop = true;

@@ -167,8 +167,9 @@ void RequestReader::finishHead() {
   std::vector<std::string> codings;
   for (const auto& [name, value] : request_.headers) {
     if (iequals(name, "Content-Length")) {
-      if (trim(value).empty()) malformed = true;
+      bool any = false;
       forEachListElement(value, [&](std::string_view element) {
+        any = true;
         if (!isDigits(element)) {
           malformed = true;
           return;
@@ -183,6 +184,7 @@ void RequestReader::finishHead() {
         length = v;
         haveLength = true;
       });
+      if (!any) malformed = true;
     } else if (iequals(name, "Transfer-Encoding")) {
       forEachListElement(value, [&](std::string_view element) { codings.push_back(lower(element)); });
     }
@@ -193,6 +195,7 @@ void RequestReader::finishHead() {
     if (haveLength || huge) return fail(400, "Content-Length beside Transfer-Encoding");
     if (request_.minorVersion == 0) return fail(400, "Transfer-Encoding in an HTTP/1.0 request");
     if (codings.back() != "chunked") return fail(400, "a request body whose last coding is not chunked");
+    if (std::count(codings.begin(), codings.end(), "chunked") > 1) return fail(400, "the chunked coding given twice");
     if (codings.size() > 1) return fail(501, "only the chunked transfer coding is understood");
     chunked_ = true;
   }
