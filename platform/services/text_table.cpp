@@ -110,9 +110,10 @@ void TextTable::loadFolder(const fs::path& dir) {
   }
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {
-    // A link in the folder may point anywhere; only files that stay inside are read.
+    // A link in the folder, or the folder itself, may point anywhere; only files that stay
+    // inside the asset folder are read.
     std::string why;
-    if (AssetDatabase::confine(dir, file.filename().string(), why).empty()) {
+    if (AssetDatabase::confine(dir.parent_path(), (dir.filename() / file.filename()).string(), why).empty()) {
       problem("texts/" + file.filename().string(), 0, "not read: " + why);
       continue;
     }

@@ -123,6 +123,14 @@ TEST_F(PathConfinement, TheTextTableReadsNoFileALinkInItsFolderPointsOutOf) {
   ASSERT_EQ(table.problems().size(), 1u);
   EXPECT_EQ(table.problems()[0].file, "texts/evil.csv");
   EXPECT_EQ(table.problems()[0].what, "not read: the path leaves its folder through a symbolic link");
+
+  // A text folder that is itself a link out of the asset folder.
+  fs::create_directories(dir.path() / "linked");
+  fs::create_symlink(dir.path() / "outside", dir.path() / "linked" / "texts");
+  TextTable linked;
+  linked.loadFolder(dir.path() / "linked" / "texts");
+  EXPECT_EQ(linked.get("secret"), "secret");
+  EXPECT_EQ(linked.problems().size(), 1u);
 }
 
 TEST(PreferenceFile, IsCreatedForItsOwnerAloneAndNarrowedWhenOpenToOthers) {
