@@ -93,37 +93,41 @@ Dataset* VisionMarkerTracker::loadDataset(const std::string& path, std::string& 
   for (const auto& d : datasets_) {
     if (d->path() == path) return d.get();
   }
-  fs::path file(path);
-  if (file.is_relative()) {
-    // The streaming-assets folder is an asset folder: the same paths are refused as there.
-    if (std::string why = AssetDatabase::unsafeReason(path); !why.empty()) {
-      error = path + ": " + why;
+  // Dataset paths come from scene data: both files go through the asset database's one check,
+  // as the stand-in's do, so nothing outside the streaming assets is read, not even through a
+  // link.
+  std::string relative = path;
+  std::error_code ec;
+  if (fs::path(path).is_absolute()) {
+    const fs::path inside = fs::weakly_canonical(path, ec).lexically_relative(fs::weakly_canonical(folder_, ec));
+    if (ec || inside.empty() || *inside.begin() == "..") {
+      error = path + ": refused: the dataset lies outside the streaming-assets folder";
       return nullptr;
     }
-    file = folder_ / file;
+    relative = inside.generic_string();
+  }
+  std::string why;
+  const fs::path file = AssetDatabase::confine(folder_, relative, why);
+  if (file.empty()) {
+    error = path + ": refused: " + why;
+    return nullptr;
   }
   if (file.extension() != ".xml") {
     error = path + ": a dataset is loaded from its .xml description";
     return nullptr;
   }
-  std::error_code ec;
   if (!fs::is_regular_file(file, ec)) {
     error = path + ": no such file";
     return nullptr;
   }
-  if (fs::path(path).is_relative()) {
-    // A link inside the folder may still point outside it.
-    const fs::path real = fs::canonical(file, ec);
-    const fs::path root = fs::canonical(folder_, ec);
-    const fs::path rel = real.lexically_relative(root);
-    if (ec || rel.empty() || *rel.begin() == "..") {
-      error = path + ": the dataset leaves the streaming-assets folder";
-      return nullptr;
-    }
+  fs::path datRelative = fs::path(relative);
+  datRelative.replace_extension(".dat");
+  const std::string datName = datRelative.filename().string();
+  const fs::path dat = AssetDatabase::confine(folder_, datRelative.generic_string(), why);
+  if (dat.empty()) {
+    error = path + ": its tracking data " + datName + " is refused: " + why;
+    return nullptr;
   }
-  fs::path dat = file;
-  dat.replace_extension(".dat");
-  const std::string datName = dat.filename().string();
   if (!fs::is_regular_file(dat, ec)) {
     error = path + ": its tracking data " + datName + " is missing";
     return nullptr;

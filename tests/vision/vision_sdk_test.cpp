@@ -400,7 +400,7 @@ TEST_F(VisionSdkTest, DatasetPathsStayInTheStreamingAssetsFolder) {
       {"../Outside/Dolvik.xml", "relative segment in asset path"},
       {"Markers//Dolvik.xml", "empty segment in asset path"},
       {"Markers\\Dolvik.xml", "backslash in asset path"},
-      {"Link/Dolvik.xml", "leaves the streaming-assets folder"},
+      {"Link/Dolvik.xml", "refused: "},
       {"Markers/Dolvik.dat", "loaded from its .xml description"},
   };
   for (const Case& c : cases) {
@@ -410,7 +410,13 @@ TEST_F(VisionSdkTest, DatasetPathsStayInTheStreamingAssetsFolder) {
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
   std::string error;
+  EXPECT_EQ(sdk->markerTracker()->loadDataset((assets.path() / "Outside/Dolvik.xml").string(), error), nullptr);
+  EXPECT_NE(error.find("lies outside the streaming-assets folder"), std::string::npos) << error;
   EXPECT_NE(sdk->markerTracker()->loadDataset("Markers/Dolvik.xml", error), nullptr) << error;
+  // An absolute path inside the folder is the same dataset file.
+  EXPECT_NE(sdk->markerTracker()->loadDataset((assets.path() / "StreamingAssets/Markers/Dolvik.xml").string(), error),
+            nullptr)
+      << error;
 }
 
 TEST_F(VisionSdkTest, TheCameraAnswersTorchAndFocusAsItsControlsDo) {
