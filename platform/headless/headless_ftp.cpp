@@ -1,5 +1,8 @@
 #include "platform/headless/headless_ftp.hpp"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "platform/engine/engine.hpp"
@@ -19,6 +22,8 @@ struct HeadlessTransfer {
   std::uint64_t written = 0;
   std::uint64_t sent = 0;
   std::optional<std::string> refusal;
+  std::optional<std::uint64_t> stallAfter;
+  bool fromFile = false;  // pending is the whole file, delivered bytesPerPump at a time
   bool finishing = false;
   bool done = false;
   bool failed = false;
@@ -105,8 +110,32 @@ std::unique_ptr<FtpUpload> HeadlessFtpClient::store(const std::string& url, cons
     t->refusal = std::move(refusals_.front());
     refusals_.pop_front();
   }
+  if (!stalls_.empty()) {
+    t->stallAfter = stalls_.front();
+    stalls_.pop_front();
+  }
   active_.push_back(t);
   return std::make_unique<HeadlessUpload>(std::move(t));
+}
+
+std::unique_ptr<FtpUpload> HeadlessFtpClient::storeFile(const std::string& url, const FtpAccount& account,
+                                                        const std::filesystem::path& path, std::uint64_t size) {
+  auto upload = store(url, account, size);
+  const auto& t = active_.back();
+  t->fromFile = true;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes;
+  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) {
+    t->fail("cannot read " + path.string());
+  } else if (bytes.size() != size) {
+    t->fail(path.string() + " holds " + std::to_string(bytes.size()) + " bytes, not " + std::to_string(size));
+  } else {
+    t->pending = std::move(bytes);
+    t->written = size;
+    t->finishing = true;
+  }
+  return upload;
 }
 
 void HeadlessFtpClient::pump() {
@@ -116,10 +145,14 @@ void HeadlessFtpClient::pump() {
       t->fail(std::move(*t->refusal));
       continue;
     }
-    t->received.insert(t->received.end(), t->pending.begin(), t->pending.end());
-    t->sent += t->pending.size();
-    t->pending.clear();
-    if (!t->finishing) continue;
+    std::uint64_t n = t->pending.size();
+    if (t->fromFile) n = std::min<std::uint64_t>(n, bytesPerPump_);
+    if (t->stallAfter) n = std::min<std::uint64_t>(n, *t->stallAfter - std::min(*t->stallAfter, t->sent));
+    const auto cut = t->pending.begin() + static_cast<std::ptrdiff_t>(n);
+    t->received.insert(t->received.end(), t->pending.begin(), cut);
+    t->pending.erase(t->pending.begin(), cut);
+    t->sent += n;
+    if (!t->finishing || !t->pending.empty()) continue;
     files_.push_back({lastSegment(t->url), t->url, t->user, t->received.size(), std::move(t->received)});
     t->response = kCompleteReply;
     t->done = true;
