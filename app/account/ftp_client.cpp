@@ -1,8 +1,10 @@
 #include "app/account/ftp_client.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 #include "app/account/account_client.hpp"
@@ -22,6 +24,26 @@
 namespace dolvik::app {
 
 namespace {
+
+// A file name as one segment of a URL: bytes other than unreserved ones percent-encoded (a
+// photo's name has spaces, and may have any UTF-8).
+std::string urlSegment(std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) && c < 0x80) {
+      out += ch;
+    } else if (ch == '-' || ch == '.' || ch == '_' || ch == '~') {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
 
 std::string withoutTrailingSlash(std::string s) {
   while (!s.empty() && s.back() == '/') s.pop_back();
@@ -69,7 +91,7 @@ float FTPClient::DeviceDiagonalSizeInches() const {
 std::string FTPClient::publicAddress(const std::string& name) const {
   const auto* settings = optionalService<Settings>(engine());
   const std::string base = settings ? withoutTrailingSlash(settings->get("photoBaseUrl")) : std::string();
-  return base + kRemoteFolder + "/" + name;
+  return base + kRemoteFolder + "/" + urlSegment(name);
 }
 
 void FTPClient::setGauge(float fill) {
@@ -116,7 +138,7 @@ Task FTPClient::DelayUpload(std::string nameSociete) {
     fail("publicationEchouee", "Upload failed: no FTP client");
     co_return;
   }
-  const std::string url = withoutTrailingSlash(m_FtpHost) + kRemoteFolder + "/" + name;
+  const std::string url = withoutTrailingSlash(m_FtpHost) + kRemoteFolder + "/" + urlSegment(name);
   adresssPathPhoto = publicAddress(name);
   // Local to this task: a second publish runs its own upload, and an upload whose component
   // goes away is dropped, which closes its connection.

@@ -46,7 +46,8 @@ class FTPClient : public Component {
   void setWifiEnabled(bool enabled);
   [[nodiscard]] float DeviceDiagonalSizeInches() const;
 
-  // The public address of a remote file name: the `photoBaseUrl` setting, the folder, the name.
+  // The public address of a remote file name: the `photoBaseUrl` setting, the folder, the name
+  // (percent-encoded, as in the upload's own address).
   [[nodiscard]] std::string publicAddress(const std::string& name) const;
 
   static void reflect(TypeBuilder<FTPClient>& t);
