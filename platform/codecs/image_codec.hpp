@@ -21,12 +21,13 @@ enum class ImageFileKind { Unknown, Png, Jpeg };
 // What the first bytes say the file is.
 ImageFileKind sniffImage(std::span<const std::uint8_t> bytes);
 
-// How rows are filtered and deflated. The default is what captures use: every row "up"-filtered
-// and run-length deflate. A capture is encoded while the app keeps drawing, and the adaptive
-// filters with the default deflate search cost several times as much for a file a few percent
-// smaller on camera pictures (bench/image_bench.cpp has the figures).
+// How rows are filtered and deflated. The default is what captures use: every row "sub"-filtered
+// and run-length deflate. The adaptive filters with the default deflate search cost 5 to 15
+// times as much for files a few percent smaller on camera pictures; of the fixed filters "sub"
+// is the quickest on clean renders too, whose files it leaves about 45% larger than "up" does
+// (still about half a megabyte at 1920 x 1080). bench/image_bench.cpp has the figures.
 struct PngEncoding {
-  int filters = 32;  // SPNG_FILTER_CHOICE_* bits; 32: up alone
+  int filters = 16;  // SPNG_FILTER_CHOICE_* bits; 16: sub alone
   int strategy = 3;  // zlib strategy; 3: Z_RLE
   int level = 1;     // zlib level (Z_RLE ignores all but 0)
 };

@@ -58,8 +58,7 @@ std::string lastSegment(const std::string& url) {
   const std::string segment = path.substr(path.rfind('/') + 1);
   std::string out;
   for (std::size_t i = 0; i < segment.size(); ++i) {
-    if (segment[i] == '%' && i + 2 < segment.size() && hexDigit(segment[i + 1]) >= 0 &&
-        hexDigit(segment[i + 2]) >= 0) {
+    if (segment[i] == '%' && i + 2 < segment.size() && hexDigit(segment[i + 1]) >= 0 && hexDigit(segment[i + 2]) >= 0) {
       out += static_cast<char>(hexDigit(segment[i + 1]) * 16 + hexDigit(segment[i + 2]));
       i += 2;
     } else {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/desktop/curl_ftp.hpp"
@@ -243,7 +245,11 @@ TEST(FtpCurl, StoresOnlyOverFtp) {
     const std::uint8_t bytes[] = {1, 2, 3};
     up->write(bytes);
     up->finish();
-    for (int i = 0; i < 1000 && !up->done(); ++i) ftp.pump();
+    // The transfer runs on the client's worker; the pumps only keep the caller's side going.
+    for (int i = 0; i < 5000 && !up->done(); ++i) {
+      ftp.pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_TRUE(up->done()) << url;
     EXPECT_TRUE(up->failed()) << url;
     EXPECT_NE(up->error().find("rotocol"), std::string::npos) << up->error();
@@ -259,7 +265,10 @@ TEST(FtpCurl, InstalledUnderBothTypesAndPumpedByTheServices) {
   EXPECT_TRUE(client->allowsPlain());
   auto up = client->store("http://127.0.0.1:1/a.bin", {"u", "p"}, 0);
   up->finish();
-  for (int i = 0; i < 1000 && !up->done(); ++i) services.pump();
+  for (int i = 0; i < 5000 && !up->done(); ++i) {
+    services.pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_TRUE(up->failed());
   EXPECT_EQ(client->activeUploads(), 0u);
 }

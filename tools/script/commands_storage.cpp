@@ -1,9 +1,9 @@
-#include <memory>
-#include <filesystem>
-#include <fstream>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <variant>
 
