@@ -52,15 +52,15 @@ std::string withoutTrailingSlash(std::string s) {
 
 }  // namespace
 
+// The deployment's values win over the scene's, and are read again at each upload, so that a
+// changed setting needs no restart.
 void FTPClient::readSettings() {
   if (const auto* settings = optionalService<Settings>(engine())) {
-    if (m_FtpHost.empty()) m_FtpHost = settings->get("ftpHost");
-    if (m_FtpUsername.empty()) m_FtpUsername = settings->get("ftpUser");
+    if (auto v = settings->get("ftpHost"); !v.empty()) m_FtpHost = v;
+    if (auto v = settings->get("ftpUser"); !v.empty()) m_FtpUsername = v;
   }
-  if (m_FtpPassword.empty()) {
-    if (const auto* credentials = optionalService<CredentialStore>(engine())) {
-      m_FtpPassword = credentials->get("ftpPassword").value_or("");
-    }
+  if (const auto* credentials = optionalService<CredentialStore>(engine())) {
+    if (auto v = credentials->get("ftpPassword"); v && !v->empty()) m_FtpPassword = *v;
   }
 }
 

@@ -27,9 +27,9 @@ class FTPClient : public Component {
   static constexpr const char* kRemoteFolder = "/img/photoshalvane";
   static constexpr float kSmallScreenInches = 6.5f;
 
-  std::string m_FtpHost;      // "ftp://host[:port]"; the `ftpHost` setting when the scene leaves it empty
-  std::string m_FtpUsername;  // the `ftpUser` setting when empty
-  std::string m_FtpPassword;  // the credential "ftpPassword" when empty; never logged
+  std::string m_FtpHost;      // "ftp://host[:port]"; the `ftpHost` setting whenever it is set
+  std::string m_FtpUsername;  // the `ftpUser` setting whenever it is set
+  std::string m_FtpPassword;  // the credential "ftpPassword" whenever it is stored; never logged
   Ref<Image> jauge;
   Ref<SceneObject> bandeauUpload;
   std::string adresssPathPhoto;
