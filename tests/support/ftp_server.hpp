@@ -85,7 +85,7 @@ class FtpServer {
     fs::path key;
     fs::path errorLog;
     std::vector<std::string> readOnly;
-    long readLimit = 0;  // bytes a second the server reads from an upload; 0: no limit
+    long readLimit = 0;     // bytes a second the server reads from an upload; 0: no limit
     double replyDelay = 0;  // seconds the final reply of a transfer comes late
     std::string user = "shop";
     std::string password;
