@@ -3,8 +3,9 @@
 // --live-servers FILE: the app publishes to real servers instead of the scenario stand-ins.
 // FILE is a JSON object of settings: "accountBaseUrl", "ftpHost", "ftpUser", "ftpPassword",
 // "photoBaseUrl", and "ftpCaFile" (the PEM certificate the FTPS server is trusted by). Uploads
-// go through the libcurl FTP client over TLS, form posts through the libcurl HTTP client, and
-// `wait until` runs its frames at the wall clock's pace.
+// go through the libcurl FTP client over TLS, the photo entries through the libcurl HTTP client
+// (every other request stays with the scenario server), and `wait until` runs its frames at the
+// wall clock's pace.
 
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,26 @@ LiveServers readLiveServers(const std::filesystem::path& file) {
   return live;
 }
 
+// The photo entries go to the live account server; every other request stays with the scenario
+// stand-in, so that chapters that script their server's replies run as they always do.
+class PhotoEntryRoute final : public dolvik::HttpClient {
+ public:
+  PhotoEntryRoute(std::shared_ptr<dolvik::HttpClient> scripted, std::shared_ptr<dolvik::HttpClient> live,
+                  std::string photoEntryUrl)
+      : scripted_(std::move(scripted)), live_(std::move(live)), photoEntryUrl_(std::move(photoEntryUrl)) {}
+  std::shared_ptr<dolvik::HttpRequest> postForm(const std::string& url, const dolvik::FormFields& fields,
+                                                Callback onDone) override {
+    return (url == photoEntryUrl_ ? live_ : scripted_)->postForm(url, fields, std::move(onDone));
+  }
+  std::shared_ptr<dolvik::HttpRequest> get(const std::string& url, Callback onDone) override {
+    return scripted_->get(url, std::move(onDone));
+  }
+
+ private:
+  std::shared_ptr<dolvik::HttpClient> scripted_, live_;
+  std::string photoEntryUrl_;
+};
+
 void installLiveServers(dolvik::script::Session& s, const LiveServers& live) {
   dolvik::Services& services = s.engine().services();
   if (auto* settings = services.find<dolvik::Settings>()) {
@@ -77,7 +98,11 @@ void installLiveServers(dolvik::script::Session& s, const LiveServers& live) {
   dolvik::CurlFtpClient::Options options;
   options.caFile = live.ftpCaFile;
   dolvik::installCurlFtp(services, /*allowPlain=*/false, options);
-  dolvik::installCurlHttp(services, 30);
+  auto scripted = services.shared<dolvik::HttpClient>();
+  auto curl = dolvik::installCurlHttp(services, 30);
+  auto base = live.settings.count("accountBaseUrl") ? live.settings.at("accountBaseUrl") : std::string();
+  services.provide<dolvik::HttpClient>(
+      std::make_shared<PhotoEntryRoute>(scripted, curl, base + "/admin/uploadPhotoVessa.php"));
   s.setPacedWaits(true);
 }
 

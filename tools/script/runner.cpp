@@ -386,6 +386,12 @@ void Session::registerBuiltins() {
   pe.addState("app.quitRequested", {[&e] { return Value(e.app().quitRequested); }, {}});
   pe.addState("app.time", {[&e] { return Value(e.time().time()); }, {}});
   pe.addState("app.frameCount", {[&e] { return Value(static_cast<std::int64_t>(e.time().frameCount())); }, {}});
+  // The platform log's last line (null before the first), for `wait until app.lastLog == "..."`.
+  pe.addState("app.lastLog", {[&e] {
+                                const auto& lines = e.log().lines();
+                                return lines.empty() ? Value() : Value(lines.back());
+                              },
+                              {}});
   pe.addState("device.gyroscope", {[&e] { return Value(e.input().gyro.enabled); }, {}});
   pe.addState("device.gyroscopeInterval",
               {[&e] { return Value(static_cast<double>(e.input().gyro.updateInterval)); }, {}});
