@@ -106,7 +106,7 @@ struct FileCloser {
 struct Transfer {
   // ---- the worker's ----
   CURL* easy = nullptr;
-  std::string password;  // kept only to mask it in error texts
+  std::string password;  // kept only to mask it in error texts; read and cleared under `m`
   std::uint64_t declared = 0;
   std::uint64_t given = 0;   // returned by the read callback
   std::uint64_t handed = 0;  // sent by libcurl
@@ -293,6 +293,7 @@ struct CurlFtpCore {
   void end(Transfer& t, std::string why) {
     release(t);
     t.conclude(true, std::move(why));
+    std::lock_guard lock(t.m);  // the caller's thread may be masking an error text with it
     std::fill(t.password.begin(), t.password.end(), '\0');
     t.password.clear();
   }
@@ -306,6 +307,9 @@ struct CurlFtpCore {
       t.sent.store(t.handed);  // the server confirmed the whole file
       release(t);
       t.conclude(false, {});
+      std::lock_guard lock(t.m);
+      std::fill(t.password.begin(), t.password.end(), '\0');
+      t.password.clear();
     } else {
       std::string why = describe(t, code);
       end(t, std::move(why));
