@@ -1,7 +1,11 @@
 // The scenario FTP server, its script commands, and the libcurl client's checks that need no
 // server (the client against a real server is in tests/integration/ftp_test.cpp).
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -197,8 +201,20 @@ class FtpDeclaredSize : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(FtpDeclaredSize, OnlyTheDeclaredNumberOfBytesIsStored) {
   const SizeCase& c = GetParam();
   const auto data = pattern(64);
+  // A server that takes the connection and never says a word: the libcurl client's worker can
+  // connect at once, but nothing it hears may end the upload before the caller's mistake does.
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  const std::string url = "ftp://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/img/a.bin";
   auto run = [&](FtpClient& ftp, const std::function<void()>& pump) {
-    auto up = ftp.store("ftp://127.0.0.1:1/img/a.bin", {"u", "p"}, c.declared);
+    auto up = ftp.store(url, {"u", "p"}, c.declared);
     std::size_t at = 0;
     for (std::size_t n : c.writes) {
       up->write(std::span(data).subspan(at, n));
@@ -224,6 +240,7 @@ TEST_P(FtpDeclaredSize, OnlyTheDeclaredNumberOfBytesIsStored) {
     run(curl, [] {});
     EXPECT_EQ(curl.activeUploads(), 0u);
   }
+  close(listener);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ftp, FtpDeclaredSize,
