@@ -12,6 +12,7 @@ packages=(
   python3-pyftpdlib python3-openssl openssl ca-certificates
   libsdl2-dev libgles-dev libopencv-dev xvfb xauth
   libexif-dev  # the orientation of imported phone pictures
+  sox  # synthesises the house tour's door, switch and ambient clips (tools/house/generate_house.py)
 )
 
 # `install-deps.sh fuzz` also installs clang and its fuzzing runtime.

@@ -407,6 +407,7 @@ void SceneManagerManipulationPhoto::enterPhotoView() {
   enableCanvas(boutonGUIGlobal, false);
   callNamed(namedSingleton(engine(), kViewModeController), "ModePhotoBackground");
   setActive(PanelPhotoBackgroundAdjust, true);
+  setActive(boutonsAjustPhoto, true);
   callNamed(namedSingleton(engine(), kPhotoFit), "FitPhoto");
 }
 
@@ -419,11 +420,13 @@ void SceneManagerManipulationPhoto::ActivePhotoImportView() { enterPhotoView(); 
 
 void SceneManagerManipulationPhoto::ValidAdjustPhoto() {
   setActive(PanelPhotoBackgroundAdjust, false);
+  setActive(boutonsAjustPhoto, false);
   callNamed(namedSingleton(engine(), kViewModeController), "ModePhotoBackgroundEtape2");
 }
 
 void SceneManagerManipulationPhoto::CloseModePhoto() {
   if (Camera* c = camBackground.get()) c->setEnabled(false);
+  setActive(boutonsAjustPhoto, false);
   setMenuSlideActive(false);
 }
 
@@ -477,6 +480,7 @@ void SceneManagerManipulationPhoto::reflect(TypeBuilder<SceneManagerManipulation
       .field("fTPClient", &S::fTPClient)
       .field("photoBackground", &S::photoBackground)
       .field("camBackground", &S::camBackground)
+      .field("boutonsAjustPhoto", &S::boutonsAjustPhoto)
       .op("TakeAPictureAutomatic", &S::TakeAPictureAutomatic)
       .op("TakeAPicture", &S::TakeAPicture)
       .op("TakeAPictureMetrage", &S::TakeAPictureMetrage)

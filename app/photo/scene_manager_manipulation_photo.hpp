@@ -92,6 +92,9 @@ class SceneManagerManipulationPhoto : public Component {
   Ref<FTPClient> fTPClient;
   Ref<Renderer> photoBackground;
   Ref<Camera> camBackground;
+  // The accept and leave buttons of an imported photo's adjustment, shown and hidden with
+  // `PanelPhotoBackgroundAdjust` (whose own controls are the photo background's).
+  Ref<SceneObject> boutonsAjustPhoto;
 
   void awake() override;
   void start() override;

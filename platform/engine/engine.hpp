@@ -120,6 +120,9 @@ class Engine {
   // ---- Scenes ----
   // The build list: scene names by number, read from assets/scenes/build.json.
   [[nodiscard]] const std::vector<std::string>& buildList() const { return buildList_; }
+  // The screen the app's interface was laid out for (the build list's "referenceResolution");
+  // zero when it gave none.
+  [[nodiscard]] Vec2 referenceResolution() const { return referenceResolution_; }
   [[nodiscard]] int buildIndexOf(std::string_view sceneName) const;  // -1 when absent
   // Replaces the loaded scenes at the start of the next frame. Throws ValueError for a scene
   // that is not in the build list.
@@ -134,6 +137,13 @@ class Engine {
   // Loads a scene now, outside the frame loop (tests, tools); replaces the others unless additive.
   Scene& loadSceneNow(std::string_view name, bool additive = false);
   [[nodiscard]] Scene* sceneByName(std::string_view name) const;
+  // Whether a load of that scene, additive or background, was asked for and not made yet; and
+  // the same for a background unload.
+  [[nodiscard]] bool sceneLoadPending(std::string_view name) const;
+  [[nodiscard]] bool sceneUnloadPending(std::string_view name) const;
+  // Drops the loads of that scene asked for with loadScene or loadSceneAdditive and not made
+  // yet; returns how many. Background loads are left to their callers, who poll them.
+  int cancelSceneLoads(std::string_view name);
   [[nodiscard]] Scene* activeScene() const;
   [[nodiscard]] std::vector<Scene*> loadedScenes() const;
   // Frees the assets nothing refers to any more.
@@ -232,6 +242,7 @@ class Engine {
   std::unique_ptr<SceneLoader> loader_;
 
   std::vector<std::string> buildList_;
+  Vec2 referenceResolution_{0, 0};
   std::vector<std::unique_ptr<Scene>> scenes_;  // loaded, first is the active one
   std::vector<std::unique_ptr<Scene>> unloading_;
   std::vector<PendingLoad> pendingLoads_;
