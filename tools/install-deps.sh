@@ -11,6 +11,7 @@ packages=(
   libegl-dev libgles-dev libegl-mesa0 libgbm-dev libgl1-mesa-dri
   python3-pyftpdlib python3-openssl openssl ca-certificates
   libsdl2-dev libgles-dev libopencv-dev xvfb xauth
+  libexif-dev  # the orientation of imported phone pictures
   sox  # synthesises the house tour's door, switch and ambient clips (tools/house/generate_house.py)
 )
 

@@ -356,7 +356,12 @@ TEST_P(FtpIntegrationGiveUp, ClosesTheConnectionAtOnce) {
   const auto data = randomBytes(5 * 1024 * 1024, 9);
   auto up = client->store(server_.url("img/photoshalvane/cut.bin"), {kUser, kPassword}, data.size());
   std::size_t written = 0;
-  drive(*client, *up, data, written, [&] { return up->bytesSent() >= 512 * 1024; });
+  // The transfer runs on the client's worker, so the writes may run ahead of it: they stop at
+  // 2 MB, never the whole file, and the upload then waits for the rest mid-transfer.
+  drive(*client, *up, data, written, [&] { return up->bytesSent() >= 512 * 1024 || written >= 2 * 1024 * 1024; });
+  for (const auto end = Clock::now() + 20s; up->bytesSent() < 512 * 1024 && !up->done() && Clock::now() < end;) {
+    std::this_thread::sleep_for(1ms);
+  }
   ASSERT_FALSE(up->done()) << up->error();
   ASSERT_GE(up->bytesSent(), 512u * 1024u);
   ASSERT_TRUE(server_.waitUntilOpen(2)) << "control and data connections should be open mid-transfer";
