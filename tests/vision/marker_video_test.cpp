@@ -1,6 +1,6 @@
 // The whole app, headless, filming a video file made here through the desktop camera source:
 // in the marker view of the main scene the marker target's object stands where the print is
-// in each picture, and follows it as it slides across the floor.
+// in each picture, and follows it as it slides across the floor, and the stove's base with it.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/app_types.hpp"
+#include "app/staging/image_target_trackable_event_handler_dolvik.hpp"
 #include "app/staging/scene_manager_catalogue_ar.hpp"
 #include "host/camera_source.hpp"
 #include "platform/engine/engine.hpp"
@@ -76,18 +77,24 @@ TEST(MarkerVideo, TheMarkerTargetFollowsThePrintFilmedInTheMarkerView) {
   ASSERT_NE(marker, nullptr);
   auto* target = marker->getComponent<MarkerTarget>();
   SceneObject* camera = engine.find("GyroRig/ARCamera");
-  ASSERT_TRUE(target && camera);
+  SceneObject* socle = engine.find("World/SolOmbre/Socle");
+  SceneObject* group = engine.find("markerSOL/GroupLoadObject");
+  ASSERT_TRUE(target && camera && socle && group);
 
   // The app runs at its own pace while the video plays in real time: a little over two
   // passes of it.
   std::vector<Vec3> seen;  // the target's position in the camera, while it has a pose
   bool tracked = false;
+  float socleApart = 0;  // the farthest the stove's base stood from the print
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4500);
   while (std::chrono::steady_clock::now() < until) {
     platform.frame();
     if (target->status() == TargetStatus::Tracked) {
       tracked = true;
       seen.push_back(camera->inverseTransformPoint(marker->position()));
+      // The marker handler put the stove's base on the print: it moves with it.
+      EXPECT_EQ(socle->parent(), group);
+      socleApart = std::max(socleApart, glm::length(socle->position() - marker->position()));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(8));
   }
@@ -109,6 +116,8 @@ TEST(MarkerVideo, TheMarkerTargetFollowsThePrintFilmedInTheMarkerView) {
   EXPECT_LT(leftmost, -0.09f);
   EXPECT_GT(rightmost, 0.09f);
   EXPECT_GT(sdk->resultsTaken(), 20u);
+  EXPECT_LT(socleApart, 0.001f);
+  EXPECT_TRUE(app::ImageTargetTrackableEventHandlerDolvik::isBeingTracked(engine));
   EXPECT_TRUE(engine.diagnostics().lines().empty()) << engine.diagnostics().lines().front();
 }
 
