@@ -171,7 +171,8 @@ TEST_F(FtpIntegration, FiveMegabytesArriveIntactOverTlsWhileFramesRun) {
 // would make libcurl wait in one pump for the rest to cross; the end is instead spread over
 // frames, and the progress follows what the server's side acknowledged.
 TEST_F(FtpIntegration, ASlowServerGetsTheEndOfTheUploadOverSeveralFrames) {
-  ASSERT_NO_FATAL_FAILURE(startServer(true, 2'000'000));
+  // Two seconds of reading for the megabyte: even a loaded machine sees the upload under way.
+  ASSERT_NO_FATAL_FAILURE(startServer(true, 500'000));
   CurlFtpClient client(false, trusting());
   const auto data = randomBytes(1024 * 1024, 13);
   auto up = client.store(server_.url("img/photoshalvane/slow.bin"), {kUser, kPassword}, data.size());
