@@ -70,7 +70,7 @@ void CloudVoiceSearch::Play() {
 }
 
 void CloudVoiceSearch::failed(const std::string& what) {
-  append("Record failed: " + what + "\n");
+  append(std::string(log.empty() || log.back() == '\n' ? "" : "\n") + "Record failed: " + what + "\n");
   buttons(true, false, hasRecording_);
 }
 
