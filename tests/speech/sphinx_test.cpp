@@ -276,11 +276,10 @@ TEST_F(DesktopRecognizerInTheApp, ListeningTwiceIsBusyAndWithoutPermissionIsRefu
   recognizer_->startListening(5);
   recognizer_->startListening(5);
   const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (recognizer_->listening() && std::chrono::steady_clock::now() < deadline) {
+  while (!voice_->message.starts_with("Speech results") && std::chrono::steady_clock::now() < deadline) {
     platform_->frame();
     std::this_thread::sleep_for(2ms);
   }
-  platform_->frames(2);
   EXPECT_TRUE(logged("Speech recognizer service is busy."));
   EXPECT_EQ(viewMode(), "camGyro");
 }
