@@ -19,6 +19,7 @@
 #include "platform/render/texture.hpp"
 #include "platform/desktop/desktop_services.hpp"
 #include "platform/services/services.hpp"
+#include "platform/speech/desktop_speech.hpp"
 #include "tools/script/service_commands.hpp"
 
 namespace dolvik::host {
@@ -71,6 +72,7 @@ DesktopHost::DesktopHost(const TypeRegistry& registry, HostOptions options, std:
   installHeadlessTracking(*engine_, standIns);
   installHeadlessSpeech(*engine_, standIns);
   installDesktopServices(*engine_, services);
+  installDesktopSpeech(*engine_, {options_.assetsDir, options_.dataDir});
   engine_->graphics().setBackend(std::make_unique<HeadlessRenderBackend>());
   text_ = std::make_unique<FocusedFieldTarget>(*engine_);
   rendererLog_.setSink([this](const std::string& line) { err_ << "dolvik: " << line << "\n"; });
