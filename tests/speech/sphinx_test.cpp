@@ -123,6 +123,7 @@ TEST_F(SpokenPhrases, SilenceAndARoomsHissAreNotSpeech) {
 struct Microphone {
   std::filesystem::path file;
   enum class Kind { File, None, Vanishing } kind = Kind::File;
+  std::atomic<bool> permitted{true};
 };
 
 class VanishingCapture : public AudioCapture {
@@ -173,6 +174,7 @@ class DesktopRecognizerInTheApp : public SpokenPhrases {
       }
     };
     r.noSpeechTimeout = 3s;
+    r.permitted = [mic = mic_] { return mic->permitted.load(); };
     recognizer_ = std::make_shared<SphinxSpeechRecognizer>(e, std::move(r));
     e.services().provide<SpeechRecognizer>(recognizer_);
     e.services().addPump([rec = recognizer_] { rec->pump(); });
@@ -269,7 +271,16 @@ TEST_F(DesktopRecognizerInTheApp, NoMicrophoneSilenceAndAMicrophoneGoneAreErrors
   EXPECT_TRUE(logged("Error during recording the audio."));
 }
 
-TEST_F(DesktopRecognizerInTheApp, ListeningTwiceIsBusyAndWithoutPermissionIsRefused) {
+TEST_F(DesktopRecognizerInTheApp, WithoutTheMicrophonePermissionNothingIsHeard) {
+  mic_->permitted = false;
+  say("gyro");
+  EXPECT_TRUE(logged(
+      "Insufficient permissions. Do the RECORD_AUDIO and INTERNET permissions have been added to the manifest?"));
+  EXPECT_FALSE(logged("Ready for speech"));
+  EXPECT_EQ(viewMode(), "cam3D");
+}
+
+TEST_F(DesktopRecognizerInTheApp, ListeningTwiceIsBusy) {
   // The plug-in itself answers a second start with its busy error; the app never asks twice.
   mic_->kind = Microphone::Kind::File;
   mic_->file = spoken("gyro");
