@@ -172,10 +172,18 @@ bool readWav(const std::filesystem::path& file, Wav& out, std::string& error) {
     error = "cannot read " + file.string();
     return false;
   }
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!parseWav(data, out, error)) {
+    error = file.string() + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+bool parseWav(std::string_view data, Wav& out, std::string& error) {
   const auto* p = reinterpret_cast<const unsigned char*>(data.data());
   if (data.size() < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) {
-    error = file.string() + ": not a WAV file";
+    error = "not a WAV file";
     return false;
   }
   int channels = 0, rate = 0, bits = 0, format = 0;
@@ -197,8 +205,13 @@ bool readWav(const std::filesystem::path& file, Wav& out, std::string& error) {
     at = body + size + (size & 1);
   }
   // 0xFFFE is the extensible header, which espeak-ng and sox write for plain PCM too.
-  if ((format != 1 && format != 0xFFFE) || bits != 16 || channels < 1 || rate <= 0 || !samples) {
-    error = file.string() + ": not 16-bit PCM";
+  if ((format != 1 && format != 0xFFFE) || bits != 16 || channels < 1 || !samples) {
+    error = "not 16-bit PCM";
+    return false;
+  }
+  // Rates outside what sound cards record would make the resampled copy absurdly large.
+  if (rate < 4000 || rate > 192000) {
+    error = "sample rate " + std::to_string(rate) + " Hz";
     return false;
   }
   const std::size_t frames = bytes / (2 * static_cast<std::size_t>(channels));

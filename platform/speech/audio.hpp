@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dolvik::speech {
@@ -22,6 +23,7 @@ struct Wav {
 };
 // PCM 16-bit WAV files of any rate and channel count; false with a reason otherwise.
 bool readWav(const std::filesystem::path& file, Wav& out, std::string& error);
+bool parseWav(std::string_view bytes, Wav& out, std::string& error);
 bool writeWav(const std::filesystem::path& file, const std::vector<std::int16_t>& samples, int rate,
               std::string& error);
 

@@ -10,6 +10,19 @@
 
 #include "platform/engine/engine.hpp"
 
+// sphinxbase 5prealpha keeps part of what its JSGF parser allocates for a grammar; the leak
+// checker of a sanitized build is told so here, for every program that links the recognizer.
+#if defined(__SANITIZE_ADDRESS__)
+#define DOLVIK_SPEECH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DOLVIK_SPEECH_ASAN 1
+#endif
+#endif
+#ifdef DOLVIK_SPEECH_ASAN
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsphinxbase.so\n"; }
+#endif
+
 namespace dolvik::speech {
 
 namespace {
