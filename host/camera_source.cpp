@@ -10,8 +10,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
-#include "platform/core/value.hpp"
 #include "platform/codecs/image_codec.hpp"
+#include "platform/core/value.hpp"
 #include "platform/render/texture.hpp"
 
 namespace dolvik::host {
@@ -174,6 +174,11 @@ bool CameraSource::latest(Texture& image) {
   return true;
 }
 
+bool CameraSource::ended() const {
+  std::lock_guard lock(mutex_);
+  return ended_ && !fresh_;
+}
+
 std::string CameraSource::error() const {
   std::lock_guard lock(mutex_);
   return error_;
@@ -278,6 +283,11 @@ void CameraSource::runCapture() {
       }
       if (inFile == 0) {
         fail(path_ + " holds no picture OpenCV can read");
+        return;
+      }
+      if (!loop_) {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
         return;
       }
       // A camera never runs out: the video starts again.

@@ -52,6 +52,11 @@ class CameraSource : public CameraFeed {
   // The newest picture since the last call, into `out` (its buffer is reused).
   bool latestPicture(Picture& out);
 
+  // A video file played once rather than from the start again (before open()); ended() says
+  // when its last picture has been handed over.
+  void setLoop(bool loop) { loop_ = loop; }
+  [[nodiscard]] bool ended() const;
+
   // What went wrong in the worker ("... is no video OpenCV can read"); empty while all is well.
   [[nodiscard]] std::string error() const;
   // "webcam /dev/video0", "video FILE", "image FILE".
@@ -84,6 +89,8 @@ class CameraSource : public CameraFeed {
   Picture taken_;  // main thread: what latest() last took
   std::string error_;
   double fps_ = 0;
+  bool loop_ = true;
+  bool ended_ = false;
 };
 
 }  // namespace dolvik::host

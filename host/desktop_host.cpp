@@ -8,16 +8,19 @@
 #include <stdexcept>
 #include <thread>
 
+#include "host/desktop_shares.hpp"
 #include "host/window_renderer.hpp"
+#include "platform/codecs/image_codec.hpp"
+#include "platform/desktop/desktop_services.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/headless/headless_device.hpp"
 #include "platform/headless/headless_render_backend.hpp"
 #include "platform/headless/headless_services.hpp"
 #include "platform/headless/headless_tracking.hpp"
 #include "platform/input/input.hpp"
-#include "platform/codecs/image_codec.hpp"
+#include "platform/media/audio.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/render/texture.hpp"
-#include "platform/desktop/desktop_services.hpp"
 #include "platform/services/services.hpp"
 #include "platform/speech/desktop_speech.hpp"
 #include "tools/script/service_commands.hpp"
@@ -25,8 +28,6 @@
 namespace dolvik::host {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // What the display does not say: a phone's density is nearer this than a desktop monitor's.
 constexpr float kFallbackDpi = 160.0f;
@@ -73,10 +74,44 @@ DesktopHost::DesktopHost(const TypeRegistry& registry, HostOptions options, std:
   installHeadlessSpeech(*engine_, standIns);
   installDesktopServices(*engine_, services);
   installDesktopSpeech(*engine_, {options_.assetsDir, options_.dataDir});
+  Services& s = engine_->services();
+  // The system's dialogs and toasts are the stand-in's stack, drawn over the app.
+  if (auto* dialogs = s.find<HeadlessDialogs>()) overlay_ = std::make_unique<DialogOverlay>(*dialogs);
+  // Shares: logged, e-mails into the mail program; a script's run keeps the stand-in's record.
+  auto shares = std::make_shared<DesktopShares>(s.find<UrlOpener>(), options_.dataDir / "shared", out_);
+  s.provide<ShareService>(shares);
+  s.provide<HeadlessShares>(shares);
+  // The picker answers with --pick FILE or a dropped file; a script without --pick keeps the
+  // stand-in, which the script answers.
+  if (!options_.script || options_.pick) {
+    picker_ = std::make_shared<FilePicker>(options_.pick, [this] {
+      if (auto* d = engine_->services().find<NativeDialogs>()) {
+        d->showToast("Drop a picture onto the window to import it (Escape cancels)", true);
+      }
+    });
+    s.provide<ImagePicker>(picker_);
+    s.addPump([weak = std::weak_ptr<FilePicker>(picker_)] {
+      if (auto live = weak.lock()) live->pump();
+    });
+  }
+  film_ = std::make_shared<FilmPlayer>(options_.assetsDir / "StreamingAssets", out_);
+  s.provide<MoviePlayer>(film_);
   engine_->graphics().setBackend(std::make_unique<HeadlessRenderBackend>());
   text_ = std::make_unique<FocusedFieldTarget>(*engine_);
   rendererLog_.setSink([this](const std::string& line) { err_ << "dolvik: " << line << "\n"; });
-  rendererInstalled_ = installWindowRenderer(*engine_, window_, rendererLog_, err_);
+  static const CanvasItems kNothing;
+  rendererInstalled_ =
+      installWindowRenderer(*engine_, window_, rendererLog_, err_, [this](int w, int h) -> const CanvasItems& {
+        return overlay_ ? overlay_->layout(w, h, engine_->input().screen().dpi()) : kNothing;
+      });
+  lastOverlayUpdate_ = Clock::now();
+  std::string noSound;
+  audio_ = AudioOutput::open(noSound);
+  if (audio_) {
+    out_ << "dolvik: sound: " << audio_->description() << "\n";
+  } else {
+    err_ << "dolvik: no sound: " << noSound << "\n";
+  }
 
   // The camera's feed replaces the stand-in's test pattern even when there is no camera: the
   // camera views then show a plain background.
@@ -104,8 +139,11 @@ DesktopHost::DesktopHost(const TypeRegistry& registry, HostOptions options, std:
 DesktopHost::~DesktopHost() {
   // The app and its services go first (preferences closed, the camera's worker joined), then
   // the window with the context a renderer draws in.
+  audio_.reset();
+  film_.reset();
   text_.reset();
   engine_.reset();
+  overlay_.reset();
   camera_.reset();
 }
 
@@ -175,7 +213,7 @@ void DesktopHost::onWindowEvent(const SDL_WindowEvent& e, bool scripted) {
       break;
   }
   // A phone's app pauses when it leaves the screen; a script decides on pauses itself.
-  if (!scripted) engine_->setPaused(minimised_ || unfocused_);
+  if (!scripted) engine_->setPaused(minimised_ || unfocused_ || filmPaused_);
 }
 
 void DesktopHost::pumpEvents(bool scripted) {
@@ -191,12 +229,13 @@ void DesktopHost::pumpEvents(bool scripted) {
       case SDL_APP_WILLENTERBACKGROUND:
       case SDL_APP_DIDENTERFOREGROUND:
         minimised_ = e.type == SDL_APP_WILLENTERBACKGROUND;
-        if (!scripted) engine_->setPaused(minimised_ || unfocused_);
+        if (!scripted) engine_->setPaused(minimised_ || unfocused_ || filmPaused_);
         continue;
       default:
         break;
     }
     if (scripted) continue;  // the script alone gives the app its input
+    if (overlayTakes(e)) continue;
     switch (mapper_.handle(e, engine_->input(), text_.get())) {
       case HostAction::Quit:
         quit_ = true;
@@ -209,6 +248,63 @@ void DesktopHost::pumpEvents(bool scripted) {
       case HostAction::None:
         break;
     }
+  }
+}
+
+bool DesktopHost::overlayTakes(const SDL_Event& e) {
+  if (e.type == SDL_DROPFILE) {
+    if (e.drop.file) {
+      if (picker_) picker_->dropped(e.drop.file);
+      SDL_free(e.drop.file);
+    }
+    return true;
+  }
+  const bool back = e.type == SDL_KEYDOWN && !e.key.repeat &&
+                    (e.key.keysym.sym == SDLK_ESCAPE || (e.key.keysym.sym == SDLK_BACKSPACE && !text_->focused()));
+  if (back && picker_ && picker_->cancel()) return true;
+  if (film_ && film_->playing()) {
+    const bool tap = e.type == SDL_MOUSEBUTTONUP || e.type == SDL_FINGERUP;
+    if (back || tap) film_->leave();
+    // Nothing reaches the app under the film.
+    return e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION ||
+           e.type == SDL_MOUSEWHEEL || e.type == SDL_FINGERDOWN || e.type == SDL_FINGERUP ||
+           e.type == SDL_FINGERMOTION || e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT;
+  }
+  if (!overlay_ || !overlay_->modal()) return false;
+  int pw = 0, ph = 0;
+  window_.pixelSize(pw, ph);
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+        overlay_->touchDown(mapper_.toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+      }
+      return true;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+        overlay_->touchUp(mapper_.toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+      }
+      return true;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP: {
+      const Vec2 p{e.tfinger.x * static_cast<float>(pw), (1.0f - e.tfinger.y) * static_cast<float>(ph)};
+      if (e.type == SDL_FINGERDOWN) {
+        overlay_->touchDown(p);
+      } else {
+        overlay_->touchUp(p);
+      }
+      return true;
+    }
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+    case SDL_FINGERMOTION:
+    case SDL_TEXTINPUT:
+      return true;  // nothing reaches the app behind a dialog
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (back) overlay_->back();
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -229,8 +325,14 @@ void DesktopHost::step(double dt, bool scripted) {
   Input& in = engine_->input();
   if (!scripted) mapper_.flush(in, text_.get());
   reportCamera();
+  if (overlay_) {
+    const Clock::time_point now = Clock::now();
+    overlay_->update(std::chrono::duration<double>(now - lastOverlayUpdate_).count());
+    lastOverlayUpdate_ = now;
+  }
   engine_->frame(dt);
   elapsed_ += dt;
+  if (audio_) audio_->sync(engine_->audio());
   // Typed text only while a field is focused: the desktop's own on-screen keyboard, where
   // there is one, shows then.
   const bool typing = text_->focused();
@@ -244,6 +346,7 @@ void DesktopHost::step(double dt, bool scripted) {
   }
   followScreen();
   draw();
+  showFilm(scripted);
   if (options_.screenshot && !screenshotWritten_ && elapsed_ >= options_.screenshotAfter - 1e-9) writeScreenshot();
   if (!rendererInstalled_) window_.present();  // the renderer shows its frames itself
   if (engine_->app().quitRequested) quit_ = true;
@@ -260,6 +363,21 @@ void DesktopHost::draw() {
     // No frame drawn yet, or an empty screen: black.
   }
   window_.clear(c);
+}
+
+void DesktopHost::showFilm(bool scripted) {
+  if (!film_) return;
+  film_->update();
+  const bool playing = film_->playing();
+  // A script runs its frames through the film; a person's app waits for it, as on a phone.
+  if (!scripted && playing != filmPaused_) {
+    filmPaused_ = playing;
+    engine_->setPaused(playing || minimised_ || unfocused_);
+  }
+  if (!playing || !rendererInstalled_) return;
+  const Screen& screen = engine_->input().screen();
+  if (RenderBackend* backend = engine_->graphics().backend())
+    backend->renderFrame(film_->frame(screen.width(), screen.height()));
 }
 
 void DesktopHost::writeScreenshot() {
@@ -345,6 +463,14 @@ int DesktopHost::run() {
   while (!quit_ && !finished()) {
     pumpEvents(false);
     if (quit_) break;
+    if (engine_->paused() && filmPaused_ && !minimised_) {
+      // The app waits; the film goes on at the display's pace.
+      const Clock::time_point began = Clock::now();
+      showFilm(false);
+      std::this_thread::sleep_until(began + std::chrono::milliseconds(16));
+      last = Clock::now();
+      continue;
+    }
     if (engine_->paused()) {
       SDL_WaitEventTimeout(nullptr, 100);
       last = Clock::now();

@@ -14,7 +14,11 @@
 #include <memory>
 #include <string>
 
+#include "host/audio_output.hpp"
 #include "host/camera_source.hpp"
+#include "host/dialog_overlay.hpp"
+#include "host/file_picker.hpp"
+#include "host/film_player.hpp"
 #include "host/gl_window.hpp"
 #include "host/host_options.hpp"
 #include "host/input_mapping.hpp"
@@ -29,6 +33,8 @@ class TypeRegistry;
 namespace dolvik::host {
 
 class DesktopHost : public script::SessionHost {
+  using Clock = std::chrono::steady_clock;
+
  public:
   // Opens the window and starts the app's services; throws WindowError without a display or a
   // GL context, and the services' errors (an unreadable settings file...).
@@ -46,12 +52,16 @@ class DesktopHost : public script::SessionHost {
 
  private:
   void pumpEvents(bool scripted);
+  // The overlay's share of the window's events: true when it took the event.
+  bool overlayTakes(const SDL_Event& e);
   void onWindowEvent(const SDL_WindowEvent& e, bool scripted);
   // One frame of `dt` seconds.
   void step(double dt, bool scripted);
   void adoptWindowSize();
   void followScreen();
   void draw();
+  // While a film plays it is shown instead of the app, which a phone's player pauses.
+  void showFilm(bool scripted);
   void writeScreenshot();
   void reportCamera();
   [[nodiscard]] bool finished() const;
@@ -65,6 +75,12 @@ class DesktopHost : public script::SessionHost {
   std::unique_ptr<Engine> engine_;
   InputMapper mapper_;
   std::unique_ptr<FocusedFieldTarget> text_;
+  std::unique_ptr<DialogOverlay> overlay_;
+  std::shared_ptr<FilePicker> picker_;
+  std::unique_ptr<AudioOutput> audio_;
+  std::shared_ptr<FilmPlayer> film_;
+  bool filmPaused_ = false;  // the app was paused for the film
+  Clock::time_point lastOverlayUpdate_;
   std::shared_ptr<CameraSource> camera_;
   std::string cameraError_;
   bool rendererInstalled_ = false;

@@ -51,7 +51,8 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
       landscape = true;
     } else if (a == "--no-vsync") {
       o.vsync = false;
-    } else if (a == "--assets" || a == "--data" || a == "--pictures" || a == "--screenshot" || a == "--script") {
+    } else if (a == "--assets" || a == "--data" || a == "--pictures" || a == "--screenshot" || a == "--script" ||
+               a == "--pick") {
       if (!value(v)) return false;
       if (v.empty()) {
         error = a + " needs a path";
@@ -62,6 +63,7 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
       if (a == "--pictures") o.picturesDir = v;
       if (a == "--screenshot") o.screenshot = v;
       if (a == "--script") o.script = v;
+      if (a == "--pick") o.pick = v;
     } else if (a == "--camera") {
       if (!value(o.camera)) return false;
     } else if (a == "--after") {

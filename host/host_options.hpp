@@ -20,13 +20,14 @@ struct HostOptions {
   std::optional<std::filesystem::path> screenshot;
   double screenshotAfter = 1.0;  // seconds of app time
   std::optional<std::filesystem::path> script;
+  std::optional<std::filesystem::path> pick;  // the picture the image picker answers with
   bool vsync = true;
 };
 
 constexpr const char* kHostUsage =
     "usage: dolvik [--size W H] [--landscape] [--assets DIR] [--data DIR] [--pictures DIR]\n"
     "              [--camera FILE|DEVICE] [--screenshot FILE [--after SECONDS]] [--script FILE]\n"
-    "              [--no-vsync]\n";
+    "              [--pick FILE] [--no-vsync]\n";
 
 // Reads the arguments after the program's name over `options` (which holds the defaults).
 // False, with what is wrong in `error`, for a bad command line; `help` is set for --help.

@@ -19,7 +19,8 @@ namespace dolvik::host {
 
 #ifdef DOLVIK_HOST_HAS_GL
 
-bool installWindowRenderer(Engine& engine, GlWindow& window, LineLog& rendererLog, std::ostream& log) {
+bool installWindowRenderer(Engine& engine, GlWindow& window, LineLog& rendererLog, std::ostream& log,
+                           OverlayRenderBackend::Overlay overlay) {
   SDL_Window* w = window.sdl();
   SDL_GLContext c = window.context();
   ExternalGlContext external;
@@ -29,7 +30,8 @@ bool installWindowRenderer(Engine& engine, GlWindow& window, LineLog& rendererLo
   try {
     auto renderer = std::make_unique<GlRenderer>(wrapExternalContext(std::move(external)), rendererLog);
     log << "dolvik: drawing with " << renderer->description() << "\n";
-    engine.graphics().setBackend(std::make_unique<GlRenderBackend>(std::move(renderer)));
+    engine.graphics().setBackend(std::make_unique<OverlayRenderBackend>(
+        std::make_unique<GlRenderBackend>(std::move(renderer)), std::move(overlay)));
     return true;
   } catch (const std::exception& e) {
     log << "dolvik: no renderer: " << e.what() << "; the window shows the frame's clear colour\n";
@@ -39,7 +41,8 @@ bool installWindowRenderer(Engine& engine, GlWindow& window, LineLog& rendererLo
 
 #else
 
-bool installWindowRenderer(Engine& /*engine*/, GlWindow& /*window*/, LineLog& /*rendererLog*/, std::ostream& log) {
+bool installWindowRenderer(Engine& /*engine*/, GlWindow& /*window*/, LineLog& /*rendererLog*/, std::ostream& log,
+                           OverlayRenderBackend::Overlay /*overlay*/) {
   log << "dolvik: no renderer yet: the window shows the frame's clear colour\n";
   return false;
 }

@@ -9,6 +9,8 @@
 
 #include <iosfwd>
 
+#include "host/dialog_overlay.hpp"
+
 namespace dolvik {
 class Engine;
 class LineLog;
@@ -20,6 +22,8 @@ class GlWindow;
 
 // True when a renderer now draws the engine's frames into the window. What it cannot draw it
 // reports on `rendererLog`, which must outlive the engine; `log` hears which renderer it is.
-bool installWindowRenderer(Engine& engine, GlWindow& window, LineLog& rendererLog, std::ostream& log);
+// `overlay` gives what the host draws over each frame (its dialogs and toasts).
+bool installWindowRenderer(Engine& engine, GlWindow& window, LineLog& rendererLog, std::ostream& log,
+                           OverlayRenderBackend::Overlay overlay);
 
 }  // namespace dolvik::host

@@ -64,6 +64,15 @@ void Engine::readBuildList() {
   try {
     j = nlohmann::json::parse(in);
     for (const auto& s : j.at("scenes")) buildList_.push_back(s.get<std::string>());
+    if (j.contains("referenceResolution")) {
+      const auto& r = j.at("referenceResolution");
+      const bool pair = r.is_array() && r.size() == 2 && r[0].is_number() && r[1].is_number();
+      const float w = pair ? r[0].get<float>() : 0, h = pair ? r[1].get<float>() : 0;
+      if (!(w > 0 && h > 0 && w < 1e5f && h < 1e5f)) {
+        throw SceneError(file.string() + ": referenceResolution needs two positive sizes in pixels");
+      }
+      referenceResolution_ = Vec2(w, h);
+    }
   } catch (const nlohmann::json::exception& e) {
     throw SceneError(file.string() + ": " + e.what());
   }

@@ -120,6 +120,9 @@ class Engine {
   // ---- Scenes ----
   // The build list: scene names by number, read from assets/scenes/build.json.
   [[nodiscard]] const std::vector<std::string>& buildList() const { return buildList_; }
+  // The screen the app's interface was laid out for (the build list's "referenceResolution");
+  // zero when it gave none.
+  [[nodiscard]] Vec2 referenceResolution() const { return referenceResolution_; }
   [[nodiscard]] int buildIndexOf(std::string_view sceneName) const;  // -1 when absent
   // Replaces the loaded scenes at the start of the next frame. Throws ValueError for a scene
   // that is not in the build list.
@@ -232,6 +235,7 @@ class Engine {
   std::unique_ptr<SceneLoader> loader_;
 
   std::vector<std::string> buildList_;
+  Vec2 referenceResolution_{0, 0};
   std::vector<std::unique_ptr<Scene>> scenes_;  // loaded, first is the active one
   std::vector<std::unique_ptr<Scene>> unloading_;
   std::vector<PendingLoad> pendingLoads_;

@@ -119,7 +119,11 @@ std::shared_ptr<AudioClip> loadAudioClipFile(const fs::path& file) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   std::uint64_t size = 0;
   const std::vector<std::uint8_t> head = readHead(file, kWavHeaderBytes, size);
-  if (ext == ".wav") return parseWavHeader(head, size, what);
+  if (ext == ".wav") {
+    auto clip = parseWavHeader(head, size, what);
+    clip->file = file;
+    return clip;
+  }
   if (ext == ".ogg") {
     if (head.size() < 4 || !tagIs(head.data(), "OggS")) throw ValueError(what + ": not an Ogg file");
   } else if (ext == ".mp3") {
@@ -129,7 +133,9 @@ std::shared_ptr<AudioClip> loadAudioClipFile(const fs::path& file) {
   } else {
     throw ValueError(what + ": not a sound file this app plays");
   }
-  return std::make_shared<AudioClip>();  // length unknown until decoded
+  auto clip = std::make_shared<AudioClip>();  // length unknown until decoded
+  clip->file = file;
+  return clip;
 }
 
 // ---------------------------------------------------------------- AudioSource

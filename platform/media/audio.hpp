@@ -28,8 +28,9 @@ class AudioClip : public Asset {
  public:
   float length = 0;  // seconds; 0 when the format does not tell without decoding
   int channels = 0;
-  int frequency = 0;         // samples a second
-  std::int64_t samples = 0;  // per channel
+  int frequency = 0;           // samples a second
+  std::int64_t samples = 0;    // per channel
+  std::filesystem::path file;  // the sound file it was read from, for a backend that plays it
 
   static void reflect(TypeBuilder<AudioClip>& t);
 };

@@ -41,12 +41,9 @@ std::vector<std::int16_t> resample(const std::vector<std::int16_t>& in, int from
   return out;
 }
 
-// SDL's audio subsystem, started once for everyone who needs it and left running: stopping it
-// while another part of the program has a device open would close that one too.
+// SDL counts the starts of its audio subsystem: each user starts it and stops it again, and it
+// runs while anyone needs it (the host's sound output too).
 bool startSdlAudio(std::string& error) {
-  static std::mutex m;
-  std::lock_guard lock(m);
-  if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = std::string("no audio: ") + SDL_GetError();
     return false;
@@ -54,12 +51,15 @@ bool startSdlAudio(std::string& error) {
   return true;
 }
 
+void stopSdlAudio() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+
 class SdlMicrophone : public AudioCapture {
  public:
   ~SdlMicrophone() override { close(); }
 
   bool open(std::string& error) override {
     if (!startSdlAudio(error)) return false;
+    started_ = true;
     if (SDL_GetNumAudioDevices(1) <= 0) {
       error = "no microphone";
       return false;
@@ -103,6 +103,8 @@ class SdlMicrophone : public AudioCapture {
   void close() override {
     if (device_ != 0) SDL_CloseAudioDevice(device_);
     device_ = 0;
+    if (started_) stopSdlAudio();
+    started_ = false;
   }
 
  private:
@@ -116,6 +118,7 @@ class SdlMicrophone : public AudioCapture {
   }
 
   SDL_AudioDeviceID device_ = 0;
+  bool started_ = false;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<std::int16_t> buffer_;
@@ -277,11 +280,17 @@ AudioPlayer makeSdlPlayer() {
   struct Output {
     std::mutex m;
     SDL_AudioDeviceID device = 0;
+    bool started = false;
+    ~Output() {
+      if (device != 0) SDL_CloseAudioDevice(device);
+      if (started) stopSdlAudio();
+    }
   };
   auto output = std::make_shared<Output>();
   return [output](const std::vector<std::int16_t>& samples, int rate, std::string& error) {
     std::lock_guard lock(output->m);
-    if (!startSdlAudio(error)) return false;
+    if (!output->started && !startSdlAudio(error)) return false;
+    output->started = true;
     if (output->device == 0) {
       SDL_AudioSpec want{};
       want.freq = rate;

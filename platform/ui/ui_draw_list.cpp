@@ -1,6 +1,7 @@
 #include "platform/ui/ui_draw_list.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/engine.hpp"
 #include "platform/render/texture.hpp"
@@ -12,7 +13,8 @@ namespace dolvik {
 namespace {
 
 // The item of a graphic laid out at `rect`; false when it draws nothing.
-bool makeItem(const Graphic& g, const Rect& rect, bool image, bool text, UIItem& item) {
+bool makeItem(const Graphic& g, const LayoutLevel& level, bool image, bool text, UIItem& item) {
+  const Rect rect = level.screenRect();
   if (rect.width <= 0 || rect.height <= 0) return false;
   item.rect = rect;
   item.color = g.displayedColor();
@@ -30,7 +32,9 @@ bool makeItem(const Graphic& g, const Rect& rect, bool image, bool text, UIItem&
     if (t.text.empty()) return false;
     item.hasText = true;
     item.text.text = t.text;
-    item.text.fontSize = t.fontSize;
+    // Text grows and shrinks with its element, the canvas's scale to the screen included.
+    item.text.fontSize =
+        std::max(1, static_cast<int>(std::lround(static_cast<float>(t.fontSize) * std::abs(level.scale.y))));
     item.text.alignment = static_cast<int>(t.alignment);
     return true;
   }
@@ -62,8 +66,7 @@ void UISystem::collectInterface(std::vector<CanvasItems>& out) const {
     startLayout(*layer);
     for (const Drawn& d : layer->graphics) {
       UIItem item;
-      if (makeItem(*d.graphic, levelOf(*layer, *base, d.element).screenRect(), d.kind == Kind::Image,
-                   d.kind == Kind::Text, item)) {
+      if (makeItem(*d.graphic, levelOf(*layer, *base, d.element), d.kind == Kind::Image, d.kind == Kind::Text, item)) {
         items.items.push_back(item);
       }
     }

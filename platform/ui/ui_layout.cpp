@@ -19,6 +19,19 @@ std::optional<Rect> Canvas::screenRect() const {
   return Rect{0, 0, static_cast<float>(s.width()), static_cast<float>(s.height())};
 }
 
+float Canvas::scaleFactor() const {
+  if (renderMode == CanvasRenderMode::World) return 1.0f;
+  Vec2 reference = referenceResolution;
+  if (reference.x <= 0 || reference.y <= 0) reference = engine().referenceResolution();
+  if (!(reference.x > 0 && reference.y > 0)) return 1.0f;
+  const std::optional<Rect> area = screenRect();
+  if (!area || area->width <= 0 || area->height <= 0) return 1.0f;
+  const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+  const float f =
+      std::exp2(std::lerp(std::log2(area->width / reference.x), std::log2(area->height / reference.y), match));
+  return std::isfinite(f) && f > 0 ? f : 1.0f;
+}
+
 void CanvasGroup::setAlpha(float a) {
   if (std::isnan(a)) return;
   const float clamped = std::clamp(a, 0.0f, 1.0f);
@@ -95,7 +108,7 @@ std::optional<Rect> screenRectOf(const SceneObject& obj) {
   std::vector<const SceneObject*> chain;  // the element up to, not including, the canvas
   for (const SceneObject* o = &obj; o != &canvas->object(); o = o->parent()) chain.push_back(o);
 
-  LayoutLevel level = LayoutLevel::ofCanvas(*base);
+  LayoutLevel level = LayoutLevel::ofCanvas(*base, canvas->scaleFactor());
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) level = level.child(**it, (*it)->getComponent<UIRect>());
   return level.screenRect();
 }

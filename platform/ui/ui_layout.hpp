@@ -13,8 +13,9 @@
 //
 // The highest Canvas above an element (or on it) lays it out; nested canvases are laid out like
 // any element. A screen-space canvas covers the whole screen, or its camera's viewport in camera
-// mode. A world-space canvas has no screen rectangle for now: its elements are neither laid out
-// on the screen nor hit by the pointer.
+// mode, in units of a reference screen when it has one: a layout made for one phone's screen
+// then fits any other, scaled by a blend of the width and height ratios. A world-space canvas has no screen rectangle
+// for now: its elements are neither laid out on the screen nor hit by the pointer.
 
 #include <cstdint>
 #include <optional>
@@ -38,9 +39,16 @@ class Canvas : public Component {
   CanvasRenderMode renderMode = CanvasRenderMode::Overlay;
   Ref<Camera> worldCamera;  // camera mode; without one the canvas covers the screen like an overlay
   int sortingOrder = 0;     // higher draws on top and is hit first
+  // The screen the layout was made for, in pixels; zero: the app's (the build list's
+  // "referenceResolution"), and without one the layout is in the screen's own pixels.
+  Vec2 referenceResolution{0, 0};
+  // 0 follows the width's ratio alone, 1 the height's; in between, a geometric blend.
+  float matchWidthOrHeight = 0.5f;
 
   // The screen area it covers, in pixels; nothing for a world-space canvas.
   [[nodiscard]] std::optional<Rect> screenRect() const;
+  // Screen pixels per layout unit: 1 without a reference screen.
+  [[nodiscard]] float scaleFactor() const;
 
   static void reflect(TypeBuilder<Canvas>& t);
 };
@@ -117,17 +125,19 @@ struct LayoutLevel {
   Vec2 min{0};
   Vec2 size{0};
 
-  [[nodiscard]] static LayoutLevel ofCanvas(const Rect& area);
+  // `scale`: screen pixels per layout unit.
+  [[nodiscard]] static LayoutLevel ofCanvas(const Rect& area, float scale = 1.0f);
   // The level of an element (rect: its UIRect, or null) placed in this one.
   [[nodiscard]] LayoutLevel child(const SceneObject& element, const UIRect* rect) const;
   [[nodiscard]] Rect screenRect() const;
 };
 
 // Inline: the pointer lays out every element of a canvas at each query.
-inline LayoutLevel LayoutLevel::ofCanvas(const Rect& area) {
+inline LayoutLevel LayoutLevel::ofCanvas(const Rect& area, float scale) {
   LayoutLevel l;
-  l.min = Vec2(area.x, area.y);
-  l.size = Vec2(area.width, area.height);
+  l.origin = Vec2(area.x, area.y);
+  l.scale = Vec2(scale);
+  l.size = Vec2(area.width, area.height) / scale;
   return l;
 }
 

@@ -156,7 +156,7 @@ void UISystem::startLayout(const Layer& layer) const {
 const LayoutLevel& UISystem::levelOf(const Layer& layer, const Rect& base, std::size_t element) const {
   if (!laidOut_[element]) {
     const Element& e = layer.elements[element];
-    levels_[element] = e.parent < 0 ? LayoutLevel::ofCanvas(base)
+    levels_[element] = e.parent < 0 ? LayoutLevel::ofCanvas(base, layer.layoutCanvas->scaleFactor())
                                     : levelOf(layer, base, static_cast<std::size_t>(e.parent)).child(*e.object, e.rect);
     laidOut_[element] = 1;
   }

@@ -28,7 +28,10 @@ void loadWithout(TypeBuilder<T>& t, F quiet) {
 void Canvas::reflect(TypeBuilder<Canvas>& t) {
   t.field("renderMode", &Canvas::renderMode)
       .field("worldCamera", &Canvas::worldCamera)
-      .field("sortingOrder", &Canvas::sortingOrder);
+      .field("sortingOrder", &Canvas::sortingOrder)
+      .field("referenceResolution", &Canvas::referenceResolution)
+      .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+      .property("scaleFactor", &Canvas::scaleFactor);
 }
 
 void CanvasGroup::reflect(TypeBuilder<CanvasGroup>& t) {

@@ -8,12 +8,14 @@
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/headless/headless_tracking.hpp"
+#include "host/film_player.hpp"
 #include "platform/codecs/image_codec.hpp"
+#include "platform/headless/headless_tracking.hpp"
 #include "platform/render/texture.hpp"
 
 namespace dolvik::host {
@@ -232,6 +234,46 @@ TEST(CameraSource, FeedsTheTrackingCameraImage) {
   EXPECT_FALSE(missing.active());
   missing.captureFrame();
   EXPECT_EQ(missing.image(), nullptr);
+}
+
+// ---------------------------------------------------------------- films
+
+TEST(FilmPlayer, PlaysABundledFilmOnceToItsEndAndSkipsOneThatIsNotThere) {
+  Folder folder;
+  const fs::path clip = writeVideo(folder);
+  fs::rename(clip, folder / "film.avi");
+  std::ostringstream log;
+  FilmPlayer player(folder / "", log);
+
+  EXPECT_FALSE(player.playFullScreen("demohalvane.mp4", Color::black(), MovieControls::Full));
+  EXPECT_FALSE(player.playFullScreen("../film.avi", Color::black(), MovieControls::Full));
+  EXPECT_NE(log.str().find("dolvik: film \"demohalvane.mp4\" is not among the app's files: skipped"), std::string::npos)
+      << log.str();
+  EXPECT_FALSE(player.playing());
+
+  ASSERT_TRUE(player.playFullScreen("film.avi", Color(0, 0, 1, 1), MovieControls::Hidden));
+  EXPECT_TRUE(player.playing());
+  EXPECT_FALSE(player.leave());  // no controls: the film is watched to its end
+  ASSERT_TRUE(pollFor(std::chrono::seconds(10), [&] {
+    player.update();
+    return !player.playing();
+  }));
+  EXPECT_EQ(player.picturesShown(), kFrames);
+  EXPECT_NE(log.str().find("ended after 10 pictures"), std::string::npos) << log.str();
+
+  // Shown whole in the middle of the screen, on its background.
+  const RenderFrame& f = player.frame(200, 300);
+  ASSERT_EQ(f.cameras.size(), 1u);
+  EXPECT_EQ(f.cameras[0].background, Color(0, 0, 1, 1));
+  ASSERT_EQ(f.canvases.size(), 1u);
+  ASSERT_EQ(f.canvases[0].items.size(), 1u);
+  EXPECT_EQ(f.canvases[0].items[0].rect, (Rect{0, 75, 200, 150}));
+  EXPECT_TRUE(f.canvases[0].items[0].sprite.valid());
+
+  // With controls, a person may leave it.
+  ASSERT_TRUE(player.playFullScreen("film.avi", Color::black(), MovieControls::Full));
+  EXPECT_TRUE(player.leave());
+  EXPECT_FALSE(player.playing());
 }
 
 }  // namespace

@@ -492,6 +492,46 @@ TEST(UILayout, CanvasModes) {
   EXPECT_FALSE(screenRectOf(*full));
 }
 
+TEST(UILayout, AReferenceScreenScalesTheLayoutItsTextAndWhereItIsTapped) {
+  World w;
+  w.e.input().screen().setPanel(540, 960, 160);
+  SceneObject* canvasObj = w.canvas();
+  auto* canvas = canvasObj->getComponent<Canvas>();
+  auto* button = w.control<Button>(canvasObj, "Button", {100, 100, 200, 100});
+  auto* label = w.e.createObject("Label", &button->object())->addComponent<Text>();
+  label->text = "OK";
+  label->fontSize = 40;
+  int clicks = 0;
+  button->onClick.addListener([&] { ++clicks; });
+  expectRect(screenRectOf(button->object()), {100, 100, 200, 100});  // no reference: pixels
+
+  // Laid out for a 1080 x 1920 phone: half the size on a 540 x 960 screen, whatever the match.
+  canvas->referenceResolution = {1080, 1920};
+  for (float match : {0.0f, 0.5f, 1.0f}) {
+    canvas->matchWidthOrHeight = match;
+    EXPECT_FLOAT_EQ(canvas->scaleFactor(), 0.5f);
+  }
+  expectRect(screenRectOf(button->object()), {50, 50, 100, 50});
+  std::vector<CanvasItems> drawn;
+  w.e.ui().collectInterface(drawn);
+  ASSERT_EQ(drawn.size(), 1u);
+  ASSERT_EQ(drawn[0].items.size(), 2u);
+  EXPECT_EQ(drawn[0].items[1].text.fontSize, 20);
+  w.tap({60, 60});
+  EXPECT_EQ(clicks, 1);
+  w.tap({160, 160});  // where it would be unscaled: outside it now
+  EXPECT_EQ(clicks, 1);
+
+  // Landscape: the blend of the two ratios (0.889 across, 0.281 up).
+  w.e.input().screen().setOrientation(ScreenOrientation::LandscapeLeft);
+  canvas->matchWidthOrHeight = 0;
+  EXPECT_NEAR(canvas->scaleFactor(), 960.0f / 1080, 1e-5f);
+  canvas->matchWidthOrHeight = 1;
+  EXPECT_NEAR(canvas->scaleFactor(), 540.0f / 1920, 1e-5f);
+  canvas->matchWidthOrHeight = 0.5f;
+  EXPECT_NEAR(canvas->scaleFactor(), 0.5f, 1e-5f);
+}
+
 // ---------------------------------------------------------------- pointer
 
 // A canvas with a button at (100, 100)-(300, 200), tapped at its middle.

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -17,9 +20,9 @@
 #include <vector>
 
 #include "platform/codecs/image_codec.hpp"
-#include "platform/render/texture.hpp"
 #include "platform/desktop/file_credentials.hpp"
 #include "platform/desktop/sqlite_preferences.hpp"
+#include "platform/render/texture.hpp"
 #include "support/child_process.hpp"
 #include "support/test_app.hpp"
 
@@ -90,6 +93,8 @@ class WindowTest : public ::testing::Test {
     // The app's settings and data stay in the test's folder.
     ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home.path() / "share").c_str(), 1);
+    // The sound goes to SDL's silent device: mixed, never heard, whatever the machine has.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     // In sanitizer builds the window's process runs without the leak checker: SDL and Mesa
     // (its JIT included) keep memory to the end that no unwind can attribute to them, and a
     // full unwind deadlocks inside the JIT. The host's parts are leak-checked in their unit
@@ -223,6 +228,173 @@ TEST_F(WindowTest, WithoutACameraTheGyroscopeViewHasNoPicture) {
                                   "expect @\"GyroRig/ARCamera\":CameraImageBackground.texture !exists\n");
   const Outcome r = dolvik({"--script", s.string()});
   EXPECT_EQ(r.code, 0) << r.out << r.err;
+}
+
+// The share of pixels in a box (top-left origin, as the picture is seen) that pass `test`.
+template <class F>
+double shareOf(const Texture& image, int x0, int y0, int x1, int y1, F test) {
+  int n = 0, hits = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      ++n;
+      hits += test(image.getPixel(x, image.height - 1 - y)) ? 1 : 0;
+    }
+  }
+  return n > 0 ? static_cast<double>(hits) / n : 0.0;
+}
+
+bool orange(const Color& c) { return c.r > 0.55f && c.g > 0.2f && c.g < 0.55f && c.b < 0.25f; }
+
+// A salesperson's first visit in the window: the sign-in form against the reference account
+// server on loopback, the main scene, a stove from the catalogue, and the app quits with what
+// it stored.
+TEST_F(WindowTest, ASalespersonSignsInAgainstTheAccountServerAndPlacesAStove) {
+  const std::string password = "secret window 42";
+  const fs::path db = home.path() / "accounts.db";
+  {
+    test::Child add = test::spawn(DOLVIK_ACCOUNT_SERVER_PROGRAM,
+                                  {"add-account", "--db", db.string(), "--user", "demo.vendeur", "--range", "Suede"},
+                                  home.path() / "add.err");
+    ASSERT_GT(add.pid, 0);
+    const std::string line = password + "\n";
+    ASSERT_EQ(::write(add.in, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    test::closeInput(add);
+    test::readAll(add.out);
+    ASSERT_EQ(test::waitFor(add), 0) << test::readFile(home.path() / "add.err");
+  }
+  test::Child server = test::spawn(DOLVIK_ACCOUNT_SERVER_PROGRAM, {"serve", "--db", db.string(), "--port", "0"},
+                                   home.path() / "serve.err");
+  ASSERT_GT(server.pid, 0);
+  const std::string listening = test::readLine(server.out).value_or("");
+  const std::string prefix = "listening on ";
+  ASSERT_EQ(listening.rfind(prefix, 0), 0u) << listening << test::readFile(home.path() / "serve.err");
+  const std::string url = "http://" + listening.substr(prefix.size());
+
+  const fs::path form = home.path() / "form.png";
+  const fs::path before = home.path() / "before.png";
+  const fs::path after = home.path() / "after.png";
+  const fs::path s = script("first-visit.scenario",
+                            "setting accountBaseUrl \"" + url +
+                                "\"\n"
+                                "pref int firstUse 1\n"
+                                "start\n"
+                                "frames 2\n"
+                                "tap 270 130\n"  // the splash's start button
+                                "wait 2\n"
+                                "expect scene \"01MenuIntro\" loaded\n"
+                                "set @\"canvasAll/PanelSignIn/InputUsername\":InputField.text \"demo.vendeur\"\n"
+                                "set @\"canvasAll/PanelSignIn/InputPassword\":InputField.text \"" +
+                                password +
+                                "\"\n"
+                                "screenshot \"" +
+                                form.string() +
+                                "\"\n"
+                                "tap 270 512\n"  // SIGN IN
+                                "wait 4\n"
+                                "expect pref.status == 1\n"
+                                "expect pref.gamme == \"Suede\"\n"
+                                "expect scene \"02_HALVANE_Dolvik\" loaded\n"
+                                "screenshot \"" +
+                                before.string() +
+                                "\"\n"
+                                "call MoveCamStep LoadModel\n"
+                                "wait 1.5\n"
+                                "expect LoaderScriptObjectNew.productLoaded exists\n"
+                                "screenshot \"" +
+                                after.string() + "\"\n");
+  const Outcome r = dolvik({"--script", s.string()});
+  ::kill(server.pid, SIGTERM);
+  test::waitFor(server);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find(password), std::string::npos);
+  EXPECT_EQ(r.err.find(password), std::string::npos);
+
+  // The form: its orange sign-in button carries its label, drawn in other pixels inside it.
+  const auto formImage = png(form);
+  int x0 = formImage->width, y0 = formImage->height, x1 = 0, y1 = 0;
+  for (int y = 0; y < formImage->height; ++y) {
+    for (int x = 0; x < formImage->width; ++x) {
+      if (!orange(formImage->getPixel(x, formImage->height - 1 - y))) continue;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+    }
+  }
+  ASSERT_GT(x1 - x0, 100) << "no orange sign-in button on the form";
+  ASSERT_GT(y1 - y0, 30);
+  const double label = shareOf(*formImage, x0, y0, x1, y1, [](const Color& c) { return !orange(c); });
+  EXPECT_GT(label, 0.01) << "the button shows no label";
+  EXPECT_LT(label, 0.6);
+
+  // The stove stands in the middle of the showroom: dark metal where the floor was.
+  const auto b = png(before);
+  const auto a = png(after);
+  ASSERT_EQ(a->width, 540);
+  ASSERT_EQ(a->height, 960);
+  auto dark = [](const Color& c) { return std::max({c.r, c.g, c.b}) < 0.2f; };
+  // The box of the stove's body with its fire window, a little below the middle of the screen.
+  const int cx = a->width / 2, cy = a->height / 2 + 25;
+  EXPECT_GT(shareOf(*a, cx - 30, cy - 50, cx + 30, cy + 50, dark), 0.35);
+  EXPECT_LT(shareOf(*b, cx - 30, cy - 50, cx + 30, cy + 50, dark), 0.1);
+  // And the rest is a room, not one colour: the wall above, the floor below.
+  auto grey = [](const Color& c) { return std::abs(c.r - c.g) < 0.04f && std::abs(c.g - c.b) < 0.06f && c.r > 0.5f; };
+  auto wood = [](const Color& c) { return c.r > c.g + 0.05f && c.g > c.b + 0.05f; };
+  EXPECT_GT(shareOf(*a, 280, 190, 360, 260, grey), 0.8);
+  EXPECT_GT(shareOf(*a, 300, 700, 520, 770, wood), 0.8);
+
+  // Quit, with the sign-in stored for the next start.
+  auto credentials = std::make_shared<FileCredentialStore>(home.path() / "data" / "credentials.json");
+  SqlitePreferenceStore prefs(home.path() / "data" / "preferences.sqlite", credentials);
+  EXPECT_EQ(prefs.getString("username"), "demo.vendeur");
+  EXPECT_EQ(prefs.getInt("status"), 1);
+
+  // Where the developers look at the app: the README's picture, refreshed by a local test run.
+  if (std::getenv("CI") == nullptr) {
+    std::error_code ec;
+    fs::copy_file(after, fs::path(DOLVIK_SOURCE_DIR) / "docs" / "window.png", fs::copy_options::overwrite_existing, ec);
+  }
+}
+
+// The intro menu's film: shown full screen over the app, on its side, then the app goes on.
+TEST_F(WindowTest, TheIntroFilmPlaysFullScreenWhenItIsAmongTheAppsFiles) {
+  const fs::path assets = home.path() / "assets";
+  fs::copy(DOLVIK_SOURCE_DIR "/assets", assets, fs::copy_options::recursive);
+  {
+    // Red below, white above: which way up the film is shown.
+    cv::VideoWriter writer((assets / "StreamingAssets" / "demohalvane.mp4").string(),
+                           cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, cv::Size(64, 48));
+    ASSERT_TRUE(writer.isOpened());
+    for (int i = 0; i < 30; ++i) {
+      cv::Mat frame(48, 64, CV_8UC3, cv::Scalar(0, 0, 200));
+      frame(cv::Rect(0, 0, 64, 24)).setTo(cv::Scalar(255, 255, 255));
+      writer.write(frame);
+    }
+  }
+  const fs::path shot = home.path() / "film.png";
+  const fs::path s = script("film.scenario",
+                            "start 01MenuIntro\n"
+                            "call LoadLevel PlayVideo\n"
+                            "wait 0.8\n"
+                            "screenshot \"" +
+                                shot.string() + "\"\n");
+  const Outcome r = dolvik({"--assets", assets.string(), "--script", s.string()});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("dolvik: film \"demohalvane.mp4\" plays"), std::string::npos) << r.out;
+  const auto image = png(shot);
+  const int cx = image->width / 2, cy = image->height / 2, d = std::min(image->width, image->height) / 5;
+  const Color below = image->getPixel(cx, cy - d), above = image->getPixel(cx, cy + d);
+  EXPECT_GT(below.r, 0.6f);
+  EXPECT_LT(below.g, 0.2f);
+  EXPECT_GT(above.g, 0.9f);
+  // The black background round the picture, which keeps its shape.
+  const Color edge = image->width > image->height ? image->getPixel(5, cy) : image->getPixel(cx, 5);
+  EXPECT_LT(edge.r + edge.g + edge.b, 0.1f);
+
+  // Without the file the film is skipped and says so.
+  fs::remove(assets / "StreamingAssets" / "demohalvane.mp4");
+  const Outcome skipped = dolvik({"--assets", assets.string(), "--script", s.string()});
+  EXPECT_EQ(skipped.code, 0) << skipped.out << skipped.err;
+  EXPECT_NE(skipped.out.find("dolvik: film \"demohalvane.mp4\" is not among the app's files: skipped"),
+            std::string::npos)
+      << skipped.out;
 }
 
 TEST_F(WindowTest, AFailingScriptFailsTheRun) {
