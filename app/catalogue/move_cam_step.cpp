@@ -449,7 +449,7 @@ void MoveCamStep::BackHouseGalery3D() {
 
 void MoveCamStep::AddSceneSchalet() { addHouseInterior(engine()); }
 
-void MoveCamStep::UnloadSceneSchalet() { unloadHouseInterior(engine()); }
+void MoveCamStep::UnloadSceneSchalet() { unloadHouseInterior(engine(), UnloadMode::Now); }
 
 // ---------------------------------------------------------------- reflection
 

@@ -1,11 +1,17 @@
 #pragma once
-// Hotspots that face the active camera; the view-mode controller sets that camera.
-// Placeholder: stands in until the gaze buttons and interactables are built.
+// Hotspots and their labels that face the camera the view-mode controller sets (`camToFixe`,
+// its 3D camera) and grow with their distance to it, so that they keep their apparent size.
 
-#include "platform/engine/engine.hpp"
-#include "platform/reflection/traits.hpp"
-#include "platform/render/camera.hpp"
+#include <vector>
+
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/scene/component.hpp"
+
+namespace dolvik {
+class Camera;
+class Canvas;
+class Engine;
+}  // namespace dolvik
 
 namespace dolvik::app {
 
@@ -15,10 +21,21 @@ class HotSpotLookCam : public Component {
     Ref<Camera> camToFixe;
   };
 
-  // The camera every hotspot faces, shared by all of them.
-  static void setCamToFixe(Engine& engine, Camera* cam) { engine.statics().get<Statics>().camToFixe = cam; }
+  std::vector<Ref<SceneObject>> allHotSpot;
+  std::vector<Ref<Canvas>> canvas;  // world-space labels
+  float size = 1.0f;
+  float sizeMultiply = 1.0f;
 
-  static void reflect(TypeBuilder<HotSpotLookCam>& t) { t.staticField("camToFixe", &Statics::camToFixe); }
+  // The camera every hotspot faces, shared by all of them.
+  static void setCamToFixe(Engine& engine, Camera* cam);
+
+  void fixedUpdate() override;
+  void HideCanvas(bool active);
+
+  static void reflect(TypeBuilder<HotSpotLookCam>& t);
+
+ private:
+  [[nodiscard]] Camera* camToFixe() const;
 };
 
 }  // namespace dolvik::app

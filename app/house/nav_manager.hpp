@@ -1,19 +1,33 @@
 #pragma once
-// Switches the viewpoint rigs of the house tour.
-// Placeholder: stands in until the house and showroom modes are built.
+// Switches the house tour's three viewpoint rigs: "fly", "ext" (with its viewpoint button) and
+// "gyro", whose body goes back to where it stood at start at every switch.
 
 #include <string>
 
-#include "platform/reflection/traits.hpp"
+#include "platform/reflection/builder_fwd.hpp"
 #include "platform/scene/component.hpp"
 
 namespace dolvik::app {
 
 class NavManager : public Component {
  public:
-  void NavChangeFor(const std::string& /*cam*/) {}
+  Ref<SceneObject> CamFly;
+  Ref<SceneObject> CamExterieur;
+  Ref<SceneObject> CamGYRO;
+  Ref<SceneObject> boutonPointdeVue;  // shown with the exterior rig alone
+  Ref<SceneObject> playerFly;
+  Ref<SceneObject> playerGyro;
+  Vec3 posRef{0};
+  Quat rotRef{1, 0, 0, 0};
 
-  static void reflect(TypeBuilder<NavManager>& t) { t.op("NavChangeFor", &NavManager::NavChangeFor); }
+  void start() override;
+  void NavChangeFor(const std::string& cam);
+
+  static void reflect(TypeBuilder<NavManager>& t);
+
+ private:
+  void captureReference();
+  bool captured_ = false;
 };
 
 }  // namespace dolvik::app

@@ -10,7 +10,9 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/assets/asset_database.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/scene/scene.hpp"
 #include "platform/services/device.hpp"
 #include "platform/services/files.hpp"
 #include "platform/services/services.hpp"
@@ -36,7 +38,8 @@ bool writeFile(const std::filesystem::path& dest, const std::vector<std::uint8_t
     return false;
   }
   const std::filesystem::path part = dest.string() + ".part";
-  int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A link planted where the copy goes would carry the write out of the folder.
+  int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
     error = "cannot write " + dest.string() + ": " + std::strerror(errno);
     return false;
@@ -81,7 +84,19 @@ Task ReplaceContentPath::CheckSetUp() {
 Task ReplaceContentPath::PullStreamingAssetFromObb(std::string path) {
   auto* files = requiredService<FileAccess>(engine());
   if (!files) co_return;
-  const std::filesystem::path dest = files->persistentDataPath() / path;
+  // The path comes from scene data and is used on both sides; the asset database's check keeps
+  // it inside the streaming assets for the read and inside the persistent data for the write.
+  std::string why;
+  std::filesystem::path dest;
+  if (AssetDatabase::confine(files->streamingAssetsPath(), path, why).empty() ||
+      (dest = AssetDatabase::confine(files->persistentDataPath(), path, why)).empty()) {
+    const Scene* scene = object().scene();
+    engine().diagnose("ReplaceContentPath on \"" + object().name() + "\"" +
+                      (scene ? " in scenes/" + scene->name() + ".json" : std::string()) + ", field paths: \"" + path +
+                      "\" is refused: " + why);
+    report("Error unpacking:" + why + " path: " + path);
+    co_return;
+  }
   std::error_code ec;
   if (std::filesystem::exists(dest, ec) && !replacefiles) co_return;
 

@@ -5,8 +5,10 @@
 #include "platform/engine/engine.hpp"
 #include "platform/gestures/drag_to_move.hpp"
 #include "platform/physics/collider.hpp"
+#include "platform/physics/physics.hpp"
 #include "platform/reflection/type_info.hpp"
 #include "platform/render/camera.hpp"
+#include "platform/render/graphics.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/tween/tweens.hpp"
 
@@ -19,6 +21,11 @@ constexpr float kGyroMoveTime = 1.0f;
 constexpr float kGyroScaleTime = 0.5f;
 constexpr float kGyroLookTime = 1.0f;
 constexpr float kGyroLookDelay = 0.5f;
+// Degrees of turn per pixel of horizontal finger travel, and scale per pixel of spread.
+constexpr float kTurnPerPixel = -0.5f;
+constexpr float kPinchPerPixel = 0.002f;
+constexpr float kPinchShrinkFloor = 5.0f;
+constexpr float kPinchGrowCeiling = 40.0f;
 
 // A measurement grid is known by its flag only: whichever component carries a "banc" switch.
 void setGridBench(const Ref<Component>& grid, bool shown) {
@@ -67,6 +74,76 @@ Task ControlObject::StartUp() {
     for (Renderer* r : object().getComponentsInChildren<Renderer>(true)) r->setEnabled(false);
     for (Collider* c : object().getComponentsInChildren<Collider>(true)) c->setEnabled(false);
   }
+}
+
+// ---------------------------------------------------------------- gestures
+
+void ControlObject::fixedUpdate() {
+  const std::vector<TouchFrame> frames = touchFrames_.take(engine());
+  SceneManagerCatalogueAR* hub = singletonOf<SceneManagerCatalogueAR>(engine());
+  // Touches that came while manipulation was suspended are dropped, not saved for later.
+  if (hub && hub->menuSlideActive) return;
+  // The browser's preview shares the placed model's template; only the placed one answers.
+  const SceneObject* spawn = hub ? hub->spawnProduct.get() : nullptr;
+  if (spawn && !object().isChildOf(*spawn)) return;
+  if (hub) camview = hub->camviewInfo;
+  canRotate = camview == ViewMode::camAR || camview == ViewMode::camGyro;
+  for (const TouchFrame& touches : frames) {
+    applyTouches(touches);
+    if (object().destroying()) return;  // the placement reset may replace the model
+  }
+}
+
+void ControlObject::update() {
+  touchFrames_.keep(engine());
+  // The one-finger slide is the drag-to-move component's: a suspended manipulation holds it
+  // too, so that no touch moves the model while a menu slides or a handle is dragged.
+  const SceneManagerCatalogueAR* hub = singletonOf<SceneManagerCatalogueAR>(engine());
+  const bool suspended = hub && hub->menuSlideActive;
+  if (suspended != slideHeld_) {
+    slideHeld_ = suspended;
+    if (DragToMove* drag = dragToMoveScript.get()) drag->setEnabled(!suspended);
+  }
+}
+
+void ControlObject::applyTouches(const TouchFrame& touches) {
+  if (touches.count >= 3 && touches.firstEnded()) {
+    if (SceneManagerCatalogueAR* hub = singletonOf<SceneManagerCatalogueAR>(engine())) hub->ResetPosObject();
+  }
+  if (camview == ViewMode::camAR && touches.count >= 1) {
+    Camera* cam = camActuelle ? camActuelle.get() : engine().graphics().mainCamera();
+    RaycastHit hit;
+    if (cam &&
+        engine().physics().raycast(cam->screenPointToRay(touches.firstPosition), hit, Physics::kInfinity, layerMask) &&
+        touches.firstMoved()) {
+      object().setLocalEulerAngles(object().localEulerAngles() + Vec3(0, kTurnPerPixel * touches.firstDelta.x, 0));
+    }
+  }
+  if (camview == ViewMode::camGyro && touches.count == 2 && touches.secondMoved()) {
+    object().setLocalScale(
+        pinchScale(object().localScale(), touches.spreadDelta, kPinchPerPixel, kPinchShrinkFloor, kPinchGrowCeiling));
+  }
+}
+
+void ControlObject::ActiveInput() {
+  SceneManagerCatalogueAR* hub = singletonOf<SceneManagerCatalogueAR>(engine());
+  if (!hub) return;
+  hub->ActiveInputStart();
+  if (hub->camviewInfo == ViewMode::camGyro) {
+    if (DragToMove* drag = dragToMoveScript.get()) drag->dragPlaneCollider = dragColDown.get();
+  }
+}
+
+bool ControlObject::ChangeAxe() {
+  DragToMove* drag = dragToMoveScript.get();
+  if (!changeAxe) {
+    if (drag) drag->dragPlaneCollider = nullptr;
+    changeAxe = true;
+  } else {
+    if (drag) drag->dragPlaneCollider = dragColDown.get();
+    changeAxe = false;
+  }
+  return changeAxe;
 }
 
 // ---------------------------------------------------------------- fixed placements
@@ -151,6 +228,8 @@ void ControlObject::reflect(TypeBuilder<ControlObject>& t) {
       .op("ChangeScaleForGyroView", &C::ChangeScaleForGyroView)
       .op("ChangePositionForGyroView", &C::ChangePositionForGyroView)
       .op("ChangePositionForPhotoView", &C::ChangePositionForPhotoView)
+      .op("ActiveInput", &C::ActiveInput)
+      .op("ChangeAxe", &C::ChangeAxe)
       .op("ShowFoyerWallNow", &C::ShowFoyerWallNow)
       .op("ShowWallFoyer", &C::ShowWallFoyer)
       .op("ShowBanc", &C::ShowBanc)

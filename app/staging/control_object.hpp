@@ -1,12 +1,15 @@
 #pragma once
-// The manipulation component on the root of every placed model: the fixed placements that the
-// view modes and the placement reset ask for, and the switches of the model's fireplace
-// surround ("WallFoyer") and its two benches. It copies the view-mode controller's floor
+// The manipulation component on the root of every placed model: the touch gestures (one finger
+// turns the model in the marker view, two fingers scale it in the gyroscope view, three
+// fingers then the first lifted reset its placement), the fixed placements that the view modes
+// and the placement reset ask for, and the switches of the model's fireplace surround
+// ("WallFoyer") and its two benches. It copies the view-mode controller's floor
 // collider and reference points when it is created, and hides the surround when it first runs.
 
 #include <cstdint>
 #include <string>
 
+#include "app/staging/touch_frames.hpp"
 #include "app/staging/view_mode.hpp"
 #include "platform/core/math.hpp"
 #include "platform/reflection/traits.hpp"
@@ -48,6 +51,11 @@ class ControlObject : public Component {
 
   void awake() override;
   void start() override;
+  // The gestures, on the physics step (touch_frames.hpp says how each frame's touches reach
+  // exactly one step).
+  void fixedUpdate() override;
+  void update() override;
+  void onDisable() override { touchFrames_.clear(); }
   // The first run: the surround hidden, the drag plane set, and in the marker view a placed
   // model whose marker is not in sight made invisible and untouchable until the marker shows it.
   Task StartUp();
@@ -57,6 +65,12 @@ class ControlObject : public Component {
   void ChangeScaleForGyroView();
   void ChangePositionForGyroView();
   void ChangePositionForPhotoView();
+
+  // ---- Gestures ----
+  void ActiveInput();
+  // Lifts the drag plane (the drag-to-move component's own plane through the model) or puts it
+  // back on the floor collider; returns whether it is now lifted.
+  bool ChangeAxe();
 
   // ---- Surround ----
   void ShowFoyerWallNow();
@@ -71,6 +85,10 @@ class ControlObject : public Component {
 
  private:
   void showBenches(bool right, bool left);
+  void applyTouches(const TouchFrame& touches);
+
+  TouchFrames touchFrames_;
+  bool slideHeld_ = false;  // the drag-to-move component is disabled for a suspended manipulation
 };
 
 }  // namespace dolvik::app

@@ -14,7 +14,7 @@
 #include "app/staging/image_target_trackable_event_handler_dolvik.hpp"
 #include "app/staging/tap_handler.hpp"
 #include "app/staging/user_gyro_position.hpp"
-#include "app/surround/panel_hauteur_plafond.hpp"
+#include "app/surround/room_surfaces.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/gestures/drag_recognizer.hpp"
 #include "platform/gestures/orbit_controller.hpp"

@@ -11,9 +11,6 @@ namespace dolvik {
 namespace fs = std::filesystem;
 
 AssetDatabase::AssetDatabase(Engine& engine, fs::path root) : engine_(engine), root_(std::move(root)) {
-  std::error_code ec;
-  canonicalRoot_ = fs::weakly_canonical(root_, ec);
-  if (ec) canonicalRoot_ = root_;
   registerKind<SceneTemplate>({".json"}, [](const fs::path& file, Engine&) -> std::shared_ptr<Asset> {
     std::ifstream in(file);
     if (!in) throw ValueError("cannot read " + file.string());
@@ -49,19 +46,46 @@ std::string AssetDatabase::unsafeReason(std::string_view p) {
   return {};
 }
 
+fs::path AssetDatabase::confine(const fs::path& folder, std::string_view relPath, std::string& why) {
+  why = unsafeReason(relPath);
+  if (!why.empty()) return {};
+  const fs::path file = folder / std::string(relPath);
+  std::error_code ec;
+  const fs::path realFolder = fs::weakly_canonical(folder, ec);
+  if (ec) {
+    why = "its folder cannot be resolved: " + ec.message();
+    return {};
+  }
+  // Every part that exists is resolved, links included; what does not exist yet stays as written.
+  const fs::path real = fs::weakly_canonical(file, ec);
+  if (ec) {
+    why = "the path cannot be resolved: " + ec.message();
+    return {};
+  }
+  const fs::path rel = real.lexically_relative(realFolder);
+  if (rel.empty() || *rel.begin() == "..") {
+    why = "the path leaves its folder through a symbolic link";
+    return {};
+  }
+  if (fs::is_symlink(fs::symlink_status(file, ec)) && !fs::exists(file, ec)) {
+    why = "the path is a symbolic link to nothing";
+    return {};
+  }
+  return file;
+}
+
 fs::path AssetDatabase::resolve(std::string_view assetPath, const std::vector<std::string>& extensions) const {
   std::string why = unsafeReason(assetPath);
   if (!why.empty()) throw ValueError(why + ": \"" + std::string(assetPath) + "\"");
   for (const auto& ext : extensions) {
-    fs::path file = root_ / (std::string(assetPath) + ext);
+    const std::string withExtension = std::string(assetPath) + ext;
+    fs::path file = root_ / withExtension;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) continue;
     // A link inside the folder may still point outside it.
-    fs::path real = fs::canonical(file, ec);
-    if (ec) continue;
-    auto rel = real.lexically_relative(canonicalRoot_);
-    if (rel.empty() || *rel.begin() == "..")
+    if (confine(root_, withExtension, why).empty()) {
       throw ValueError("asset path leaves the asset folder: \"" + std::string(assetPath) + "\"");
+    }
     return file;
   }
   return {};

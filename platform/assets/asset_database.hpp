@@ -59,6 +59,12 @@ class AssetDatabase {
 
   // Why a path is refused, or empty when it is acceptable.
   [[nodiscard]] static std::string unsafeReason(std::string_view assetPath);
+  // The one check for a relative path that comes from data, for reading and for writing alike:
+  // the file `relPath` under `folder`, or empty with the reason in `why` when the path is
+  // unsafe (unsafeReason), or when it leads outside the folder through a symbolic link, or is a
+  // link to nothing (which a write would follow). The file itself need not exist yet.
+  [[nodiscard]] static std::filesystem::path confine(const std::filesystem::path& folder, std::string_view relPath,
+                                                     std::string& why);
   // The file of an asset path with one of the extensions (".json"), or empty when there is
   // none. Throws ValueError for an unsafe path.
   [[nodiscard]] std::filesystem::path resolve(std::string_view assetPath,
@@ -104,7 +110,6 @@ class AssetDatabase {
   };
   Engine& engine_;
   std::filesystem::path root_;
-  std::filesystem::path canonicalRoot_;
   std::unordered_map<std::type_index, Kind> kinds_;
   std::unordered_map<std::string, std::shared_ptr<Asset>> cache_;  // kind name + '\n' + path
   std::vector<std::weak_ptr<AssetKeep>> keeps_;

@@ -1,6 +1,9 @@
 #include "platform/desktop/sqlite_preferences.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -31,6 +34,26 @@ std::string inQuotes(std::string_view key) { return "\"" + std::string(key) + "\
 // An empty view may carry no pointer, which SQLite would bind as NULL rather than "".
 const char* bytesOf(std::string_view s) { return s.data() ? s.data() : ""; }
 
+// The file holds names (the salesperson's, the company's): it is created for its owner alone,
+// like the credential file, and one left open to others is narrowed. SQLite gives its WAL and
+// shared-memory files the database's permissions.
+std::string makePrivate(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd < 0) return {};  // SQLite's own open says why
+  struct stat st {};
+  std::string error;
+  if (::fstat(fd, &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+    error = std::generic_category().message(errno);
+  }
+  ::close(fd);
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string side = file + suffix;
+    if (::stat(side.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+      ::chmod(side.c_str(), S_IRUSR | S_IWUSR);
+  }
+  return error;
+}
+
 }  // namespace
 
 SqlitePreferenceStore::SqlitePreferenceStore(std::filesystem::path path, std::shared_ptr<CredentialStore> credentials)
@@ -49,6 +72,9 @@ SqlitePreferenceStore::SqlitePreferenceStore(std::filesystem::path path, std::sh
     std::error_code ec;
     std::filesystem::create_directories(path_.parent_path(), ec);
     if (ec) throw PreferenceStoreError(where + ": cannot create its folder: " + ec.message());
+  }
+  if (const std::string error = makePrivate(where); !error.empty()) {
+    throw PreferenceStoreError(where + ": cannot make the preference file private: " + error);
   }
   if (sqlite3_open_v2(where.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {

@@ -282,7 +282,9 @@ Component* Engine::attachComponent(SceneObject& obj, const TypeInfo& type, bool 
   c->object_ = &obj;
   c->type_ = &type;
   c->slot_ = components_.size();
-  c->serial_ = nextSerial_++;
+  // The run lists go by serial: the last-running types take theirs from a range above all others.
+  constexpr std::uint64_t kRunsLastSerials = std::uint64_t{1} << 62;
+  c->serial_ = (type.runsLast ? kRunsLastSerials : 0) + nextSerial_++;
   components_.push_back(c);
   obj.components_.push_back(std::move(up));
   ++structureVersion_;
@@ -567,6 +569,23 @@ Scene* Engine::sceneByName(std::string_view name) const {
     if (s->name() == name) return s.get();
   }
   return nullptr;
+}
+
+bool Engine::sceneLoadPending(std::string_view name) const {
+  if (std::any_of(pendingLoads_.begin(), pendingLoads_.end(), [&](const PendingLoad& l) { return l.name == name; })) {
+    return true;
+  }
+  return std::any_of(asyncOps_.begin(), asyncOps_.end(),
+                     [&](const auto& op) { return !op->unload_ && !op->done_ && op->scene_ == name; });
+}
+
+bool Engine::sceneUnloadPending(std::string_view name) const {
+  return std::any_of(asyncOps_.begin(), asyncOps_.end(),
+                     [&](const auto& op) { return op->unload_ && !op->done_ && op->scene_ == name; });
+}
+
+int Engine::cancelSceneLoads(std::string_view name) {
+  return static_cast<int>(std::erase_if(pendingLoads_, [&](const PendingLoad& l) { return l.name == name; }));
 }
 
 Scene* Engine::activeScene() const { return scenes_.empty() ? nullptr : scenes_.front().get(); }

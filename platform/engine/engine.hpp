@@ -137,6 +137,13 @@ class Engine {
   // Loads a scene now, outside the frame loop (tests, tools); replaces the others unless additive.
   Scene& loadSceneNow(std::string_view name, bool additive = false);
   [[nodiscard]] Scene* sceneByName(std::string_view name) const;
+  // Whether a load of that scene, additive or background, was asked for and not made yet; and
+  // the same for a background unload.
+  [[nodiscard]] bool sceneLoadPending(std::string_view name) const;
+  [[nodiscard]] bool sceneUnloadPending(std::string_view name) const;
+  // Drops the loads of that scene asked for with loadScene or loadSceneAdditive and not made
+  // yet; returns how many. Background loads are left to their callers, who poll them.
+  int cancelSceneLoads(std::string_view name);
   [[nodiscard]] Scene* activeScene() const;
   [[nodiscard]] std::vector<Scene*> loadedScenes() const;
   // Frees the assets nothing refers to any more.

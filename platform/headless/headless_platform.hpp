@@ -25,6 +25,10 @@ class HeadlessPlatform {
 
   Engine& engine() { return *engine_; }
   [[nodiscard]] double frameSeconds() const { return options_.frameSeconds; }
+  // Frames of another length from now on (a slower or faster device); ignored unless positive.
+  void setFrameSeconds(double seconds) {
+    if (seconds > 0) options_.frameSeconds = seconds;
+  }
   [[nodiscard]] const Options& options() const { return options_; }
 
   void frame() { engine_->frame(options_.frameSeconds); }

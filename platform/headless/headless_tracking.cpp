@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/assets/asset_database.hpp"
 #include "platform/headless/headless_services.hpp"
 #include "platform/render/texture.hpp"
 #include "platform/services/services.hpp"
@@ -94,13 +95,28 @@ Dataset* HeadlessMarkerTracker::loadDataset(const std::string& path, std::string
     if (d->path() == path) return d.get();
   }
   namespace fs = std::filesystem;
-  fs::path file(path);
-  if (file.is_relative()) file = folder_ / file;
+  // Dataset paths come from scene data: both files go through the asset database's one check,
+  // so nothing outside the streaming assets is read, not even through a link.
+  std::string relative = path;
+  std::error_code ec;
+  if (fs::path(path).is_absolute()) {
+    const fs::path inside = fs::weakly_canonical(path, ec).lexically_relative(fs::weakly_canonical(folder_, ec));
+    if (ec || inside.empty() || *inside.begin() == "..") {
+      error = path + ": refused: the dataset lies outside the streaming-assets folder";
+      return nullptr;
+    }
+    relative = inside.generic_string();
+  }
+  std::string why;
+  const fs::path file = AssetDatabase::confine(folder_, relative, why);
+  if (file.empty()) {
+    error = path + ": refused: " + why;
+    return nullptr;
+  }
   if (file.extension() != ".xml") {
     error = path + ": a dataset is loaded from its .xml description";
     return nullptr;
   }
-  std::error_code ec;
   if (!fs::is_regular_file(file, ec)) {
     error = path + ": no such file";
     return nullptr;
@@ -110,8 +126,13 @@ Dataset* HeadlessMarkerTracker::loadDataset(const std::string& path, std::string
     error = path + ": the description is too large (over " + std::to_string(kMaxDescriptionBytes) + " bytes)";
     return nullptr;
   }
-  fs::path dat = file;
-  dat.replace_extension(".dat");
+  fs::path datRelative = fs::path(relative);
+  datRelative.replace_extension(".dat");
+  const fs::path dat = AssetDatabase::confine(folder_, datRelative.generic_string(), why);
+  if (dat.empty()) {
+    error = path + ": its tracking data " + datRelative.filename().string() + " is refused: " + why;
+    return nullptr;
+  }
   if (!fs::is_regular_file(dat, ec)) {
     error = path + ": its tracking data " + dat.filename().string() + " is missing";
     return nullptr;

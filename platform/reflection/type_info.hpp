@@ -63,6 +63,9 @@ struct TypeInfo {
   // The per-frame calls the component type has code of its own for: the frame loop never
   // visits a component for the others.
   std::uint8_t framePhases = kAllFramePhases;
+  // Its components come after every other in each pass of the frame, in creation order among
+  // themselves: for one whose placement must win over every other per-frame move.
+  bool runsLast = false;
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
   // Names not declared as fields, looked up at run time (a material's shader properties).

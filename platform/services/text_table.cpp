@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/assets/asset_database.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/services/services.hpp"
 
@@ -109,6 +110,13 @@ void TextTable::loadFolder(const fs::path& dir) {
   }
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {
+    // A link in the folder, or the folder itself, may point anywhere; only files that stay
+    // inside the asset folder are read.
+    std::string why;
+    if (AssetDatabase::confine(dir.parent_path(), (dir.filename() / file.filename()).string(), why).empty()) {
+      problem("texts/" + file.filename().string(), 0, "not read: " + why);
+      continue;
+    }
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();

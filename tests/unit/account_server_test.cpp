@@ -716,6 +716,38 @@ TEST(AccountServerStore, KeepsAccountsAndEntriesInAnOwnerOnlyFile) {
   EXPECT_EQ(reopened.photoEntries(), (std::vector<PhotoEntry>{{1, "ACME", "26-03-05 15:00:00", "https://h/a.png", 9}}));
 }
 
+TEST(AccountServerStore, NarrowsAnExistingFileOpenToOthersToItsOwner) {
+  test::TempDir dir;
+  const auto db = dir.path() / "accounts.db";
+  { AccountStore store(db, AccountStore::Mode::kCreateIfMissing); }
+  // Another connection keeps the WAL and shared-memory files in place, as a running server would.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other,
+                         "BEGIN IMMEDIATE; INSERT INTO photo_entries (company, date, path_photo, received_at) "
+                         "VALUES ('a', 'b', 'c', 1); COMMIT;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const std::vector<std::string> files = {db.string(), db.string() + "-wal", db.string() + "-shm"};
+  for (const std::string& f : files) {
+    ASSERT_TRUE(std::filesystem::exists(f)) << f;
+    ASSERT_EQ(::chmod(f.c_str(), 0644), 0);
+  }
+  {
+    AccountStore store(db, AccountStore::Mode::kMustExist);
+    EXPECT_EQ(store.tightened().size(), 3u);
+    EXPECT_EQ(store.photoEntries().size(), 1u);
+  }
+  for (const std::string& f : files) {
+    struct stat st {};
+    if (::stat(f.c_str(), &st) != 0) continue;  // the last connection to close may remove them
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+  }
+  sqlite3_close(other);
+  AccountStore again(db, AccountStore::Mode::kMustExist);
+  EXPECT_TRUE(again.tightened().empty());
+}
+
 TEST(AccountServerStore, RefusesAFileThatIsNotAnAccountDatabase) {
   test::TempDir dir;
   dir.write("notes.txt", std::string(4096, 'n'));

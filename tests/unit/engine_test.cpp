@@ -490,6 +490,34 @@ TEST_F(SceneTest, AdditiveLoadAndUnload) {
   EXPECT_EQ(singletonOf<Hub>(*engine), nullptr);
 }
 
+TEST_F(SceneTest, LoadsAndUnloadsOnTheirWayAreSeenAndLoadsCanBeDropped) {
+  engine->loadSceneNow("Main");
+  EXPECT_FALSE(engine->sceneLoadPending("House"));
+  engine->loadSceneAdditive("House");
+  EXPECT_TRUE(engine->sceneLoadPending("House"));
+  EXPECT_FALSE(engine->sceneLoadPending("Main"));
+  EXPECT_EQ(engine->cancelSceneLoads("House"), 1);
+  EXPECT_FALSE(engine->sceneLoadPending("House"));
+  engine->frame(1.0 / 60);
+  EXPECT_EQ(engine->sceneByName("House"), nullptr);
+
+  auto load = engine->loadSceneAsync("House", true);
+  EXPECT_TRUE(engine->sceneLoadPending("House"));
+  // Background loads are their callers' to poll: cancelling leaves them.
+  EXPECT_EQ(engine->cancelSceneLoads("House"), 0);
+  while (!load->isDone()) engine->frame(1.0 / 60);
+  EXPECT_FALSE(engine->sceneLoadPending("House"));
+  ASSERT_NE(engine->sceneByName("House"), nullptr);
+
+  auto unload = engine->unloadSceneAsync("House");
+  EXPECT_TRUE(engine->sceneUnloadPending("House"));
+  EXPECT_FALSE(engine->sceneUnloadPending("Main"));
+  engine->frame(1.0 / 60);
+  EXPECT_TRUE(unload->isDone());
+  EXPECT_FALSE(engine->sceneUnloadPending("House"));
+  EXPECT_EQ(engine->sceneByName("House"), nullptr);
+}
+
 TEST_F(SceneTest, AFirstRunThatUnloadsAnotherSceneLeavesTheOtherFirstRunsInPlace) {
   engine->loadSceneNow("Main");
   engine->loadSceneNow("House", true);

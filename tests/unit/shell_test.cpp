@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -319,6 +320,49 @@ TEST(ShellExtraction, ACopyReplacesAFileWholeOrLeavesItAsItWas) {
     if (!blocked) {
       EXPECT_FALSE(std::filesystem::exists(dest.string() + ".part"));
     }
+  }
+}
+
+TEST(ShellExtraction, APathThatLeavesEitherFolderIsRefusedAndNothingOutsideIsTouched) {
+  TempDir assets;
+  TempDir outside;
+  assets.write("scenes/build.json", R"({"scenes": ["Boot"]})");
+  const std::string absolute = (outside.path() / "abs" / "evil.dat").string();
+  assets.write("scenes/Boot.json", R"({"objects": [{"name": "Extract", "components": [
+      {"type": "ReplaceContentPath", "fields": {"paths": ["../../../outside/evil.dat", ")" +
+                                       absolute + R"(", "Markers/link.dat", "Linked/a.dat", "Markers/a.dat"]}}]}]})");
+  assets.write("StreamingAssets/Markers/a.dat", "DATASET");
+  assets.write("StreamingAssets/Linked/a.dat", "DATASET");
+  outside.write("secret.dat", "SECRET");
+  std::filesystem::create_symlink(outside.path() / "secret.dat", assets.path() / "StreamingAssets/Markers/link.dat");
+  AppScript s(assets.path());
+  // A folder of the persistent data that links out: a write into it would land outside.
+  std::filesystem::create_directories(s.dataDir() / "persistent");
+  std::filesystem::create_directories(outside.path() / "linked");
+  std::filesystem::create_symlink(outside.path() / "linked", s.dataDir() / "persistent" / "Linked");
+  ASSERT_TRUE(s.run({"system datapath \"/mnt/obb/main.1.com.dolvik.showroom.obb\"", "start", "frames 8",
+                     "expect log \"Extracting Markers/a.dat to Persistant Data\"",
+                     "expect log contains \"Error unpacking:relative segment in asset path path: ../../../outside\"",
+                     "expect log count \"Extracting Markers/a.dat to Persistant Data\" 1",
+                     "expect no log contains \"Extracting ../\"", "expect no log contains \"Extracting /\"",
+                     "expect no log contains \"Extracting Markers/link.dat\"",
+                     "expect no log contains \"Extracting Linked/a.dat\"",
+                     "expect diagnostic contains \"outside/evil.dat\"", "expect diagnostic contains \"abs/evil.dat\"",
+                     "expect diagnostic contains \"Markers/link.dat\"", "expect diagnostic contains \"Linked/a.dat\""}))
+      << s.output();
+  EXPECT_EQ(readFile(s.dataDir() / "persistent" / "Markers" / "a.dat"), "DATASET");
+  EXPECT_FALSE(std::filesystem::exists(s.dataDir() / "persistent" / "Markers" / "link.dat"));
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path() / "linked"));
+  EXPECT_FALSE(std::filesystem::exists(outside.path() / "abs"));
+  EXPECT_FALSE(std::filesystem::exists(s.dataDir().parent_path().parent_path() / "outside"));
+  const auto& lines = s.engine().diagnostics().lines();
+  const std::vector<std::string> refused = {"../../../outside/evil.dat", absolute, "Markers/link.dat", "Linked/a.dat"};
+  for (const std::string& path : refused) {
+    SCOPED_TRACE(path);
+    const std::string expected =
+        "ReplaceContentPath on \"Extract\" in scenes/Boot.json, field paths: \"" + path + "\" is refused: ";
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(expected, 0) == 0; }), 1);
   }
 }
 

@@ -1,10 +1,14 @@
 #include "tools/account_server/account_service.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <fstream>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <tuple>
 
 namespace dolvik::account_server {
@@ -93,7 +97,76 @@ bool isWebAddress(std::string_view a) {
 
 std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
+// The memory a control group allows, when the process runs in one with a limit.
+std::optional<std::uint64_t> controlGroupMemory() {
+  std::ifstream in("/sys/fs/cgroup/memory.max");
+  std::string text;
+  if (!(in >> text) || text.empty() || !isDigits(text)) return std::nullopt;
+  std::uint64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc()) return std::nullopt;
+  return v;
+}
+
 }  // namespace
+
+std::size_t defaultParallelChecks(const HashCost& cost) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  std::uint64_t memory = pages > 0 && pageSize > 0
+                             ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
+                             : std::uint64_t{1} << 30;
+  if (const auto limit = controlGroupMemory()) memory = std::min(memory, *limit);
+  const std::uint64_t perCheck = std::max<std::uint64_t>(cost.memLimit, 1);
+  const std::uint64_t byMemory = std::max<std::uint64_t>(1, memory / 4 / perCheck);
+  return static_cast<std::size_t>(std::min<std::uint64_t>(cores, byMemory));
+}
+
+// Holds the account's one check in flight; a second check of the account waits for it.
+class AccountService::AccountTurn {
+ public:
+  AccountTurn(AccountService& s, std::int64_t id) : s_(s), id_(id) {
+    std::unique_lock lock(s_.checksMutex_);
+    s_.checksChanged_.wait(lock, [&] { return !s_.accountsInCheck_.contains(id_); });
+    s_.accountsInCheck_.insert(id_);
+  }
+  ~AccountTurn() {
+    {
+      std::lock_guard lock(s_.checksMutex_);
+      s_.accountsInCheck_.erase(id_);
+    }
+    s_.checksChanged_.notify_all();
+  }
+  AccountTurn(const AccountTurn&) = delete;
+  AccountTurn& operator=(const AccountTurn&) = delete;
+
+ private:
+  AccountService& s_;
+  std::int64_t id_;
+};
+
+// One of the `parallelChecks` slots for an Argon2id computation.
+class AccountService::CheckSlot {
+ public:
+  explicit CheckSlot(AccountService& s) : s_(s) {
+    std::unique_lock lock(s_.checksMutex_);
+    s_.checksChanged_.wait(lock, [&] { return s_.checksRunning_ < s_.options_.parallelChecks; });
+    ++s_.checksRunning_;
+  }
+  ~CheckSlot() {
+    {
+      std::lock_guard lock(s_.checksMutex_);
+      --s_.checksRunning_;
+    }
+    s_.checksChanged_.notify_all();
+  }
+  CheckSlot(const CheckSlot&) = delete;
+  CheckSlot& operator=(const CheckSlot&) = delete;
+
+ private:
+  AccountService& s_;
+};
 
 std::string HttpReply::header(std::string_view name) const {
   for (const auto& [k, v] : headers) {
@@ -110,14 +183,21 @@ std::int64_t LockoutPolicy::lockSeconds(std::int64_t failures) const {
 }
 
 AccountService::AccountService(AccountStore& store, ServiceOptions options, Clock clock, LogSink log)
-    : store_(store), options_(std::move(options)), clock_(std::move(clock)), log_(std::move(log)) {}
+    : store_(store), options_(std::move(options)), clock_(std::move(clock)), log_(std::move(log)) {
+  if (options_.parallelChecks == 0) options_.parallelChecks = defaultParallelChecks(options_.hashCost);
+}
 
 void AccountService::log(const std::string& line) const {
+  std::lock_guard lock(logMutex_);
   if (log_) log_(line);
 }
 
+std::optional<AccountCredentials> AccountService::find(const std::string& username) {
+  std::lock_guard lock(storeMutex_);
+  return store_.findForSignIn(username);
+}
+
 HttpReply AccountService::handle(const HttpCall& call) {
-  std::lock_guard lock(mutex_);
   try {
     return route(call);
   } catch (const std::exception& e) {
@@ -170,7 +250,14 @@ AccountService::CheckResult AccountService::checkCredentials(const Form& form) {
     r.emptyField = "Password";
     return r;
   }
-  auto found = store_.findForSignIn(*username);
+  auto found = find(*username);
+  if (!found) {
+    r.outcome = Outcome::kUnknownUser;
+    return r;
+  }
+  const AccountTurn turn(*this, found->account.id);
+  // Read again: the check this one waited for may have counted a failure or started a lock.
+  found = find(*username);
   if (!found) {
     r.outcome = Outcome::kUnknownUser;
     return r;
@@ -182,18 +269,33 @@ AccountService::CheckResult AccountService::checkCredentials(const Form& form) {
     r.retryAfter = r.account.lockedUntil - now;
     return r;
   }
-  if (!verifyPassword(found->passwordHash, *password)) {
+  const bool right = [&] {
+    const CheckSlot slot(*this);
+    return verifyPassword(found->passwordHash, *password);
+  }();
+  if (!right) {
     const std::int64_t failures = r.account.failedSignIns + 1;
     const std::int64_t lock = options_.lockout.lockSeconds(failures);
-    store_.setFailedSignIns(r.account.id, failures, lock > 0 ? now + lock : 0);
+    {
+      std::lock_guard storeLock(storeMutex_);
+      store_.setFailedSignIns(r.account.id, failures, lock > 0 ? now + lock : 0);
+    }
     r.outcome = lock > 0 ? Outcome::kLocked : Outcome::kBadPassword;
     r.retryAfter = lock;
     r.lockedNow = lock > 0;
     return r;
   }
-  if (r.account.failedSignIns != 0 || r.account.lockedUntil != 0) store_.clearFailedSignIns(r.account.id);
+  if (r.account.failedSignIns != 0 || r.account.lockedUntil != 0) {
+    std::lock_guard storeLock(storeMutex_);
+    store_.clearFailedSignIns(r.account.id);
+  }
   if (needsRehash(found->passwordHash, options_.hashCost)) {
-    store_.replacePasswordHash(r.account.id, hashPassword(*password, options_.hashCost));
+    const std::string hash = [&] {
+      const CheckSlot slot(*this);
+      return hashPassword(*password, options_.hashCost);
+    }();
+    std::lock_guard storeLock(storeMutex_);
+    store_.replacePasswordHash(r.account.id, hash);
   }
   r.outcome = r.account.status == kStatusActive ? Outcome::kOk : Outcome::kDisabled;
   return r;
@@ -234,7 +336,10 @@ HttpReply AccountService::signIn(const Form& form) {
     case Outcome::kOk:
       break;
   }
-  store_.recordSignIn(check.account.id, connections.value, photos.value, clock_());
+  {
+    std::lock_guard storeLock(storeMutex_);
+    store_.recordSignIn(check.account.id, connections.value, photos.value, clock_());
+  }
   log(where + inQuotes(check.account.username) + " signed in");
   return text(200, "Successfully Logged " + check.account.countryRange);
 }
@@ -297,7 +402,10 @@ HttpReply AccountService::photoEntry(const Form& form) {
     return text(400, "Bad Request: pathPhoto must be an http or https address of at most " +
                          std::to_string(kLongestPathPhoto) + " bytes");
   }
-  const std::int64_t id = store_.addPhotoEntry(*company, *date, *path, clock_());
+  const std::int64_t id = [&] {
+    std::lock_guard storeLock(storeMutex_);
+    return store_.addPhotoEntry(*company, *date, *path, clock_());
+  }();
   log(where + "photo entry " + std::to_string(id) + " recorded");
   return text(200, "Success");
 }

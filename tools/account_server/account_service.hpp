@@ -10,12 +10,18 @@
 // Repeated failed sign-ins of one account lock it for a growing window (LockoutPolicy). While
 // it is locked no password is checked, on any endpoint that carries credentials.
 //
-// Thread-safe: calls are serialised, one credential check at a time, which also bounds the
-// memory that Argon2id takes under load.
+// Thread-safe. Password checks run in parallel, at most `parallelChecks` at once (each takes the
+// hash's memory, 64 MiB at the interactive cost), and one at a time per account, so that every
+// wrong password counts towards the lock before the next one is tried. The store is used by
+// one call at a time; each of its changes is one statement.
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,7 +70,13 @@ struct ServiceOptions {
   // The cost of new hashes; a hash of another cost is replaced at its next correct password.
   HashCost hashCost = HashCost::interactive();
   std::size_t maxBodyBytes = 8 * 1024;
+  // Password checks at once; 0: as many as there are cores and memory for (a quarter of the
+  // machine's or the control group's memory, at the hash cost's memory each).
+  std::size_t parallelChecks = 0;
 };
+
+// The `parallelChecks` of ServiceOptions when it is 0.
+std::size_t defaultParallelChecks(const HashCost& cost);
 
 // Seconds since the epoch.
 using Clock = std::function<std::int64_t()>;
@@ -78,6 +90,9 @@ class AccountService {
   HttpReply handle(const HttpCall& call);
 
   [[nodiscard]] const ServiceOptions& options() const { return options_; }
+  [[nodiscard]] std::size_t parallelChecks() const { return options_.parallelChecks; }
+  // A line for the log from the transport (a refused request); never a request's values.
+  void note(const std::string& line) const { log(line); }
 
  private:
   enum class Outcome { kOk, kEmpty, kUnknownUser, kBadPassword, kLocked, kDisabled };
@@ -95,12 +110,20 @@ class AccountService {
   HttpReply photoEntry(const Form& form);
   CheckResult checkCredentials(const Form& form);
   void log(const std::string& line) const;
+  std::optional<AccountCredentials> find(const std::string& username);
+  class AccountTurn;
+  class CheckSlot;
 
   AccountStore& store_;
   ServiceOptions options_;
   Clock clock_;
   LogSink log_;
-  std::mutex mutex_;
+  std::mutex storeMutex_;
+  mutable std::mutex logMutex_;
+  std::mutex checksMutex_;
+  std::condition_variable checksChanged_;
+  std::size_t checksRunning_ = 0;
+  std::set<std::int64_t> accountsInCheck_;
 };
 
 }  // namespace dolvik::account_server

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -133,6 +134,33 @@ void createPrivateFile(const std::filesystem::path& file) {
   ::close(fd);
 }
 
+std::string octal(mode_t mode) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04o", static_cast<unsigned>(mode & 07777));
+  return buf;
+}
+
+// Hashes in a file that others may read are as good as published: such a file is narrowed to
+// the owner, or refused when it is not ours to change.
+void makePrivate(const std::filesystem::path& db, std::vector<std::string>& tightened) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const std::string file = db.string() + suffix;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+      if (errno == ENOENT && *suffix) continue;
+      throw AccountStoreError(file + ": cannot read its permissions: " + std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) throw AccountStoreError(file + ": not a regular file");
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) == 0) continue;
+    if (::chmod(file.c_str(), S_IRUSR | S_IWUSR) != 0) {
+      throw AccountStoreError(file + ": others may read or write it (mode " + octal(st.st_mode) +
+                              ") and it cannot be made private (" + std::strerror(errno) +
+                              "); make it readable by its owner alone (chmod 600)");
+    }
+    tightened.push_back(file + " (was " + octal(st.st_mode) + ")");
+  }
+}
+
 }  // namespace
 
 std::span<const std::string_view> countryRanges() { return kCountryRanges; }
@@ -149,7 +177,11 @@ AccountStore::AccountStore(const std::filesystem::path& file, Mode mode) : file_
   if (!exists && mode == Mode::kMustExist) {
     throw AccountStoreError(file_.string() + ": no account database here (add-account creates one)");
   }
-  if (!exists) createPrivateFile(file_);
+  if (exists) {
+    makePrivate(file_, tightened_);
+  } else {
+    createPrivateFile(file_);
+  }
   if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close_v2(db_);

@@ -5,7 +5,9 @@
 // - Every statement binds its values; no text from a request is ever spliced into SQL.
 // - Every change is one statement, so each commits or fails whole; the file runs in WAL mode so
 //   that `add-account` can write while a server is reading.
-// - A new file is created readable by its owner alone: it holds password hashes.
+// - A new file is created readable by its owner alone: it holds password hashes. An existing one
+//   (with its -wal and -shm files) that others may read or write is made owner-only, or refused
+//   when that cannot be done.
 //
 // One thread at a time (the service serialises its calls).
 
@@ -106,10 +108,13 @@ class AccountStore {
   [[nodiscard]] std::vector<PhotoEntry> photoEntries() const;
 
   [[nodiscard]] const std::filesystem::path& file() const { return file_; }
+  // The files whose permissions were narrowed to 0600 when the store opened, with their old mode.
+  [[nodiscard]] const std::vector<std::string>& tightened() const { return tightened_; }
 
  private:
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
+  std::vector<std::string> tightened_;
 };
 
 }  // namespace dolvik::account_server

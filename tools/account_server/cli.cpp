@@ -129,6 +129,12 @@ struct Failure {
   std::string message;
 };
 
+void reportTightened(const AccountStore& store, std::ostream& err) {
+  for (const std::string& file : store.tightened()) {
+    err << "dolvik-account-server: " << file << " was open to other users; it is now readable by its owner alone\n";
+  }
+}
+
 std::string readPassword(CliEnvironment& env, const std::string& username) {
   std::optional<std::string> password;
   if (env.inputIsTerminal) {
@@ -175,6 +181,7 @@ int addAccount(const std::vector<std::string>& args, CliEnvironment& env) {
   account.status = validStatus(optional(o, "--status", std::string(kStatusActive)));
 
   AccountStore store(db, AccountStore::Mode::kCreateIfMissing);
+  reportTightened(store, env.err);
   // Before asking for a password that would be thrown away.
   if (store.findForSignIn(account.username)) throw Failure{"the user name " + account.username + " is taken"};
   const std::string password = readPassword(env, account.username);
@@ -187,6 +194,7 @@ int addAccount(const std::vector<std::string>& args, CliEnvironment& env) {
 int listAccounts(const std::vector<std::string>& args, CliEnvironment& env) {
   const Options o = parseOptions(args, {"--db"});
   AccountStore store(required(o, "--db"), AccountStore::Mode::kMustExist);
+  reportTightened(store, env.err);
   const std::int64_t now = env.clock();
   env.out << "USER\tRANGE\tSTATUS\tEMAIL\tCONNECTIONS\tPHOTOS\tFAILED_SIGN_INS\tLOCKED_UNTIL\tLAST_SIGN_IN\n";
   for (const Account& a : store.accounts()) {
@@ -215,6 +223,7 @@ int serve(const std::vector<std::string>& args, CliEnvironment& env) {
   if (!env.waitForStop) throw Failure{"serve needs a way to be stopped"};
 
   AccountStore store(db, AccountStore::Mode::kMustExist);
+  reportTightened(store, env.err);
   std::ostream& err = env.err;
   const Clock clock = env.clock;
   ServiceOptions options;

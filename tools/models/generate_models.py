@@ -12,6 +12,8 @@
                                         showroom backdrop
     assets/Materials/<name>.mat.json    the shared body material and the other materials
                                         the templates draw with
+    assets/room/MurSolPlafond.json      the room around the placed stove: wall, floor and
+    assets/meshes/room.glb              ceiling planes with their handles, and their meshes
 
     tools/models/generate_models.py            write them
     tools/models/generate_models.py --check    exit 1 when a committed file differs from
@@ -81,9 +83,10 @@ MATERIAL_FILES = {
     # The door glass: a faint smoky tint, drawn over the fire box.
     "Vitre": {"shader": "Transparent/Glass", "color": "#1A120D59", "floats": {"_Metallic": 0.1, "_Glossiness": 0.95}},
     "Conduit": standard("#202020", 0.5, 0.4),
-    "MurFoyer": standard("#E8E4DC", 0.0, 0.1),
+    "MurFoyer": standard("#CDBFA8", 0.0, 0.1),  # a stone beige, set off from the room's walls
     "GrilleFoyer": standard("#4A4A4A", 0.7, 0.4),
     "FlecheFoyer": standard("#FFFFFF", 0.0, 0.3),
+    "FlecheMesure": standard("#FFFFFF", 0.0, 0.2),  # the dimension arrows
     # The fire box's lining, bricks of a metre's tiling.
     "Chamotte": standard("#FFFFFF", 0.0, 0.15, textures={"_MainTex": "Textures/Chamotte"}),
     "Acier": standard("#A8A8A8", 0.9, 0.6),  # handles and hinges
@@ -255,6 +258,7 @@ class MeshFile:
     def __init__(self, asset):
         self.asset = asset  # "meshes/models/<name>"
         self.meshes = []
+        self.skins = []  # of the skinned meshes among them
 
     def mesh(self, name, slots=1):
         if any(m.name == name for m in self.meshes):
@@ -269,7 +273,7 @@ class MeshFile:
         return node(name, position=position, layer=layer, components=[comp], **extra)
 
     def data(self):
-        return glb.write_glb(self.meshes, generator="tools/models/generate_models.py")
+        return glb.write_glb(self.meshes, self.skins, generator="tools/models/generate_models.py")
 
 
 # Parts of a fixed size that every model may use, in meshes/common.glb: made on first use,
@@ -574,34 +578,37 @@ def fireplace_body(f, h, w, d):
 BENCH_LENGTH, BENCH_WIDTH, BENCH_HEIGHT = 1.0, 0.4, 0.4
 HANDLE = 0.12  # handle size
 HANDLE_OFFSET = 0.2  # a depth or width handle stands this far in front of its face
+# Where the surround's length is measured from on a model with only the left end handle: the
+# length setter puts that handle at length - 0.27 m, so the right end stays at -0.27 m.
+LEFT_ONLY_RIGHT_END = -0.27
+DEFAULT_CEILING = 2.5  # m, the ceiling panel's height before anything is typed
+FLUE_OFFSET = 0.02  # m, how far below the ceiling a flue pipe stops
+SURROUND_MASK = 1 << LAYER_SURROUND
+EPS = 1e-6
 
 
-def handle(name, position):
+def handle(name, position, active=False):
     mr = {"type": "MeshRenderer", "fields": {"mesh": "sphere", "sharedMaterials": [{"asset": "Materials/FlecheFoyer"}]}}
     col = {"type": "BoxCollider", "fields": {"size": [1, 1, 1]}}
-    return node(name, position=position, scale=(HANDLE, HANDLE, HANDLE), layer=LAYER_SURROUND, active=False,
-                components=[mr, col])
+    touch = {"type": "FlecheTouch", "fields": {"colorWhite": [1, 1, 1, 1]}}  # its own renderer
+    return node(name, position=position, scale=(HANDLE, HANDLE, HANDLE), layer=LAYER_SURROUND, active=active,
+                components=[mr, col, touch])
 
 
 def points(prefix, positions):
     return [node(f"{prefix}{i + 1:02d}", position=p, layer=LAYER_SURROUND) for i, p in enumerate(positions)]
 
 
-def skinned(name, root, bones, center, size, active=None):
-    smr = {"type": "SkinnedMeshRenderer",
-           "fields": {"mesh": name, "sharedMaterials": [{"asset": "Materials/MurFoyer"}], "rootBone": ref(root),
-                      "bones": [ref(b) for b in bones], "localBounds": {"center": vec(*center), "size": vec(*size)}}}
-    return node(name, layer=LAYER_SURROUND, active=active, components=[smr])
-
-
-def grille(name, size=(0.3, 0.1)):
+def grille(name, size=(0.3, 0.1), rotation=None):
+    """A grille: a quad facing its node's -z."""
     mr = {"type": "MeshRenderer", "fields": {"mesh": "quad", "sharedMaterials": [{"asset": "Materials/GrilleFoyer"}]}}
-    return node(name, scale=(size[0], size[1], 1), layer=LAYER_SURROUND, components=[mr])
+    return node(name, scale=(size[0], size[1], 1), rotation=rotation, layer=LAYER_SURROUND, components=[mr])
 
 
-def pivot(name, position=None, children=None):
+def pivot(name, position=None, children=None, components=None):
     """A grille pivot, turned as the grille rules turn it when the surround is deep."""
-    return node(name, position=position, rotation=(0, 90, 0), layer=LAYER_SURROUND, children=children)
+    return node(name, position=position, rotation=(0, 90, 0), layer=LAYER_SURROUND, children=children,
+                components=components)
 
 
 def frame(f, name, opening, z):
@@ -617,101 +624,492 @@ def frame(f, name, opening, z):
     ])
 
 
-def bench(frame_name, side, handles, groups, grille_pivot, half):
+def label(name, position, text=""):
+    """A measurement's text beside its dimension line."""
+    return node(name, position=position, layer=LAYER_SURROUND, components=[
+        {"type": "Text", "fields": {"text": text, "fontSize": 24, "alignment": "middleCenter", "raycastTarget": False}}])
+
+
+def line(name):
+    return node(name, layer=LAYER_SURROUND, components=[{"type": "LineRenderer", "fields": {"width": 2}}])
+
+
+class Skinning:
+    """Vertices that follow rigidly moved groups of control points, each along its own axis.
+
+    A vertex carried by several groups (the top left front corner follows the left end, the
+    top and the front) must move by the sum of their moves, which a blend of bone matrices
+    whose weights sum to one cannot give. Each group is therefore bound through joints whose
+    inverse bind matrix is the usual translation times a factor c (homogeneous w included):
+    with k groups, each joint with weight 1/(k+1) and c = k+1 contributes the point moved by
+    its group, and one joint on the frame that never moves, with c = -(k-1)(k+1), takes back
+    the k-1 extra copies of the rest position. The matrices sum to the frame's matrix plus each
+    group's translation, with w = 1. Joint i of the mesh is bone i of its renderer."""
+
+    def __init__(self, still, still_at=(0, 0, 0)):
+        self.joints = []  # (bone path, position in the mesh's space, c)
+        self.index = {}
+        self.still = (still, still_at)
+
+    def joint(self, bone, at, c):
+        key = (bone, c)
+        if key not in self.index:
+            self.index[key] = len(self.joints)
+            self.joints.append((bone, at, c))
+        return self.index[key]
+
+    def weights(self, groups):
+        """The joints and weights of a vertex carried by the groups (bone path, position)."""
+        k = len(groups)
+        if k == 0:
+            return [(self.joint(*self.still, 1), 1.0)]
+        if k == 1:
+            return [(self.joint(*groups[0], 1), 1.0)]
+        w = 1.0 / (k + 1)
+        out = [(self.joint(bone, at, k + 1), w) for bone, at in groups]
+        out.append((self.joint(*self.still, -(k - 1) * (k + 1)), w))
+        return out
+
+    def skin(self, mesh, per_vertex):
+        binds = []
+        for _, (x, y, z), c in self.joints:
+            binds.append([c, 0, 0, 0, 0, c, 0, 0, 0, 0, c, 0, -c * x, -c * y, -c * z, c])
+        names = [f"{bone.rsplit('/', 1)[-1]}x{c}" for bone, _, c in self.joints]
+        return glb.Skin(mesh, names, binds, per_vertex)
+
+    def bones(self):
+        return [ref(bone) for bone, _, _ in self.joints]
+
+
+def skinned_box(f, skin, name, faces, classify):
+    """A mesh of flat quads, each vertex bound to the groups `classify(position)` names."""
+    m = f.mesh(name)
+    p = m.slot(0)
+    for corners, normal in faces:
+        u = [(c[0] + c[2], c[1]) if abs(normal[0]) < 0.5 else (c[2], c[1]) for c in corners]
+        p.face(corners, normal, u)
+    per_vertex = [skin.weights(classify(v)) for v in p.positions]
+    f.skins.append(skin.skin(m, [per_vertex]))
+    return m
+
+
+def skinned_node(f, name, mesh, skin, root, material="Materials/MurFoyer", active=None, enabled=None):
+    center, size = mesh.bounds()
+    smr = {"type": "SkinnedMeshRenderer",
+           "fields": {"mesh": f"{f.asset}#{mesh.name}", "sharedMaterials": [{"asset": material}], "rootBone": ref(root),
+                      "bones": skin.bones(), "localBounds": {"center": vec(*center), "size": vec(*size)}}}
+    if enabled is not None:
+        smr["enabled"] = enabled
+    return node(name, layer=LAYER_SURROUND, active=active, components=[smr])
+
+
+def rect_x(x, y0, y1, z0, z1, sign):
+    return [(x, y0, z0), (x, y1, z0), (x, y1, z1), (x, y0, z1)], (sign, 0, 0)
+
+
+def rect_y(y, x0, x1, z0, z1, sign):
+    return [(x0, y, z0), (x1, y, z0), (x1, y, z1), (x0, y, z1)], (0, sign, 0)
+
+
+def rect_z(z, x0, x1, y0, y1, sign):
+    return [(x0, y0, z), (x1, y0, z), (x1, y1, z), (x0, y1, z)], (0, 0, sign)
+
+
+def facade_mesh(f, ends, height, depth, hole, groups):
+    """The façade wall: its front (drilled for the insert's opening), top and two ends, against
+    the wall at z = 0. Vertices follow the end, top, front and opening groups they lie on."""
+    x_right, x_left = ends
+    faces = []
+    if hole:
+        hx0, hx1, hy0, hy1 = hole
+        faces += [rect_z(depth, x_right, x_left, 0, hy0, 1), rect_z(depth, x_right, x_left, hy1, height, 1),
+                  rect_z(depth, x_right, hx0, hy0, hy1, 1), rect_z(depth, hx1, x_left, hy0, hy1, 1),
+                  # the opening's tunnel to the wall
+                  rect_x(hx0, hy0, hy1, 0, depth, 1), rect_x(hx1, hy0, hy1, 0, depth, -1),
+                  rect_y(hy0, hx0, hx1, 0, depth, 1), rect_y(hy1, hx0, hx1, 0, depth, -1)]
+    else:
+        faces.append(rect_z(depth, x_right, x_left, 0, height, 1))
+    faces += [rect_y(height, x_right, x_left, 0, depth, 1), rect_x(x_left, 0, height, 0, depth, 1),
+              rect_x(x_right, 0, height, 0, depth, -1)]
+
+    def classify(v):
+        x, y, z = v
+        out = []
+        if abs(x - x_left) < EPS:
+            out.append(groups["left"])
+        elif abs(x - x_right) < EPS:
+            out.append(groups["right"])
+        if abs(y - height) < EPS:
+            out.append(groups["top"])
+        elif hole and (abs(y - hole[2]) < EPS or abs(y - hole[3]) < EPS):
+            out.append(groups["middle"])
+        if abs(z - depth) < EPS:
+            out.append(groups["front"])
+        return out
+
+    skin = Skinning("WallFoyer/ParentTransform")
+    return skinned_box(f, skin, "murFoyer", faces, classify), skin
+
+
+def bench_mesh(f, name, frame_path, far, groups):
+    """A bench in its frame: top (z = height), front (y = -width) and outer end (x = far)."""
+    sign = -1 if far < 0 else 1
+    x0, x1 = sorted((0, far))
+    faces = [rect_z(BENCH_HEIGHT, x0, x1, -BENCH_WIDTH, 0, 1), rect_y(-BENCH_WIDTH, x0, x1, 0, BENCH_HEIGHT, -1),
+             rect_x(far, -BENCH_WIDTH, 0, 0, BENCH_HEIGHT, sign)]
+
+    def classify(v):
+        x, y, z = v
+        out = []
+        if abs(x - far) < EPS:
+            out.append(groups["end"])
+        if abs(y + BENCH_WIDTH) < EPS:
+            out.append(groups["front"])
+        if abs(z - BENCH_HEIGHT) < EPS:
+            out.append(groups["top"])
+        return out
+
+    skin = Skinning(frame_path)
+    return skinned_box(f, skin, name, faces, classify), skin
+
+
+def bench(f, frame_name, side, handles, groups, grille_pivot, half, mesh_name):
     """A bench in its own frame, turned so that its local z is up and its local -y is the room:
-    height along z, width along -y, length along -x (right bench) or +x (left bench)."""
+    height along z, width along -y, length along -x (right bench) or +x (left bench). Returns
+    the frame, the bench's skinned node (hidden) and the measurement pairs."""
     far = (-1 if side == "right" else 1) * BENCH_LENGTH
     top, end, width = handles
     top_group, end_group, front_group = groups
-    pts = (points(top_group, [(0, -BENCH_WIDTH / 2, BENCH_HEIGHT), (far, -BENCH_WIDTH / 2, BENCH_HEIGHT)]) +
-           points(end_group, [(far, 0, BENCH_HEIGHT / 2), (far, -BENCH_WIDTH, BENCH_HEIGHT / 2)]) +
-           points(front_group, [(0, -BENCH_WIDTH, BENCH_HEIGHT / 2), (far / 2, -BENCH_WIDTH, BENCH_HEIGHT / 2)]))
+    path = f"WallFoyer/{frame_name}"
+    top_pts = points(top_group, [(0, -BENCH_WIDTH / 2, BENCH_HEIGHT), (far, -BENCH_WIDTH / 2, BENCH_HEIGHT)])
+    end_pts = points(end_group, [(far, 0, BENCH_HEIGHT / 2), (far, -BENCH_WIDTH, BENCH_HEIGHT / 2)])
+    front_pts = points(front_group, [(0, -BENCH_WIDTH, BENCH_HEIGHT / 2), (far / 2, -BENCH_WIDTH, BENCH_HEIGHT / 2)])
+    still = [node(f"{frame_name}Sol", position=(0, -BENCH_WIDTH / 2, 0), layer=LAYER_SURROUND),
+             node(f"{frame_name}Mur", position=(0, 0, BENCH_HEIGHT / 2), layer=LAYER_SURROUND)]
     n = node(frame_name, position=(-half if side == "right" else half, 0, 0), rotation=(-90, 0, 0),
              layer=LAYER_SURROUND, children=[
                  handle(top, (far / 2, -BENCH_WIDTH / 2, BENCH_HEIGHT)),
                  handle(end, (far, -BENCH_WIDTH / 2, BENCH_HEIGHT / 2)),
                  handle(width, (far / 2, -BENCH_WIDTH - HANDLE_OFFSET, BENCH_HEIGHT / 2)),
-                 *pts,
-                 node(grille_pivot, position=(far, -BENCH_WIDTH / 2, BENCH_HEIGHT - 0.1), layer=LAYER_SURROUND),
+                 *top_pts, *end_pts, *front_pts, *still,
+                 node(grille_pivot, position=(far, -BENCH_WIDTH / 2, BENCH_HEIGHT - 0.1), layer=LAYER_SURROUND,
+                      components=[{"type": "GrillePositionBanc",
+                                   "fields": {"pointRefA": ref(f"{path}/{frame_name}Mur"),
+                                              "pointRefB": ref(f"{path}/{front_pts[0]['name']}")}}]),
              ])
-    bones = [f"WallFoyer/{frame_name}/{p['name']}" for p in pts]
-    return n, bones, (far / 2, -BENCH_WIDTH / 2, BENCH_HEIGHT / 2)
+    mesh, skin = bench_mesh(f, mesh_name, path, far, {
+        "top": (f"{path}/{top_pts[0]['name']}", top_pts[0]["position"]),
+        "end": (f"{path}/{end_pts[0]['name']}", end_pts[0]["position"]),
+        "front": (f"{path}/{front_pts[0]['name']}", front_pts[0]["position"]),
+    })
+    groups_refs = {
+        "top": [ref(f"{path}/{p['name']}") for p in top_pts],
+        "end": [ref(f"{path}/{p['name']}") for p in end_pts],
+        "front": [ref(f"{path}/{p['name']}") for p in front_pts],
+        "handles": [ref(f"{path}/{h}") for h in handles],
+        "frame": ref(path),
+        "pivot": ref(f"{path}/{grille_pivot}"),
+    }
+    pairs = [  # height, length, width
+        (f"{path}/{frame_name}Sol", f"{path}/{top_pts[0]['name']}"),
+        (f"{path}/{frame_name}Mur", f"{path}/{end_pts[0]['name']}"),
+        (f"{path}/{frame_name}Mur", f"{path}/{front_pts[0]['name']}"),
+    ]
+    return n, mesh, skin, groups_refs, pairs
 
 
-def surround(f, built_in, h, w, d, top, opening, z_wall):
+def flue_pipe(f, flue_at, top, diameter, pelet, offset_bas):
+    """The flue from the stove up to the ceiling: a pipe skinned to its lower end
+    (pointRaccordDown01) and its upper end, both in a frame at floor level under the flue group,
+    which the pipe's adjuster stretches between the stove's top and the ceiling."""
+    floor = (0, -flue_at[1], 0)
+    down_y = flue_at[1] if pelet else top + offset_bas
+    up_y = DEFAULT_CEILING - FLUE_OFFSET
+    m = f.mesh("Tuyau01")
+    p = m.slot(0)
+    r = diameter / 2
+    shapes.tube(p, (0, down_y, 0), r + 0.003, 0, up_y - down_y, segments=16)
+    root = "WallFoyer/parentInsert/groupeRaccord"
+    skin = Skinning(f"{root}/Tuyau01")
+    down = (f"{root}/pointRaccordDownParent01/pointRaccordDown01", (0, down_y, 0))
+    up = (f"{root}/Tuyau01/pointRaccordUp01", (0, up_y, 0))
+    mid = (down_y + up_y) / 2
+    f.skins.append(skin.skin(m, [[skin.weights([down] if v[1] < mid else [up]) for v in p.positions]]))
+    pipe = node("Tuyau01", position=floor, layer=LAYER_SURROUND, components=[
+        {"type": "AdjustMesure",
+         "fields": {"up": ref(f"{root}/Tuyau01/pointRaccordUp01"), "down": ref(down[0]), "upFloat": num(up_y),
+                    "downFloat": num(down_y), "offset": FLUE_OFFSET, "offsetBas": num(offset_bas), "pelet": pelet}}],
+        children=[skinned_node(f, "TuyauMesh", m, skin, f"{root}/Tuyau01", material="Materials/Conduit"),
+                  node("pointRaccordUp01", position=(0, up_y, 0), layer=LAYER_SURROUND)])
+    return [
+        pipe,
+        node("pointRaccordBackParent", position=(0, 0, -flue_at[2]), layer=LAYER_SURROUND,
+             children=[node("pointRaccordBack", layer=LAYER_SURROUND)]),
+        node("pointRaccordDownParent01", position=floor, layer=LAYER_SURROUND,
+             children=[node("pointRaccordDown01", position=(0, down_y, 0), layer=LAYER_SURROUND)]),
+    ]
+
+
+def ends_of(name, built_in, length):
+    """Which end handles a model's surround has, and where its ends stand: a corner fireplace
+    keeps its right end against the corner (only the left end moves), a see-through one
+    neither."""
+    if "Tosidig" in name:
+        return False, False, (-length / 2, length / 2)
+    if "Hjorne" in name:
+        return True, False, (LEFT_ONLY_RIGHT_END, length + LEFT_ONLY_RIGHT_END)
+    return True, True, (-length / 2, length / 2)
+
+
+def surround(f, name, built_in, h, w, d, top, opening, z_wall, flue, pelet):
     """The façade (length L, height H, depth P from the wall) round the stove's opening, its two
-    benches, the insert's frame and the flue. A built-in stove (insert, fireplace) sits inside
-    the façade; a free-standing one stands in front of a thin cladding."""
+    benches, the insert's frame and the flue, with the editor's components: the geometry, the
+    measurements and the grilles. A built-in stove (insert, fireplace) sits inside the façade; a
+    free-standing one stands in front of a thin cladding."""
     if built_in:
         depth, length, height = d + 0.05, max(w + 0.5, 1.0), max(top + 0.8, 1.8)
     else:
         depth, length, height = 0.1, max(w + 0.6, 1.0), max(top + 0.5, 1.2)
-    half = length / 2
+    has_left, has_right, (x_right, x_left) = ends_of(name, built_in, length)
+    mid_x = (x_right + x_left) / 2
     bottom, open_w, open_h = opening
+    ox0, ox1 = -open_w / 2, open_w / 2
     stove_z = z_wall  # the middle of the stove's footprint, in surround coordinates
+    P = "WallFoyer/ParentTransform"
 
-    facade_points = (
-        points("TopPoint", [(-half, height, depth / 2), (0, height, depth / 2), (half, height, depth / 2)]) +
-        points("RightPoint", [(-half, 0, depth / 2), (-half, height / 2, depth / 2)]) +
-        points("LeftPoint", [(half, 0, depth / 2), (half, height / 2, depth / 2)]) +
-        points("MiddlePoint", [(-open_w / 2, bottom, depth), (open_w / 2, bottom, depth),
-                               (-open_w / 2, bottom + open_h, depth), (open_w / 2, bottom + open_h, depth)]) +
-        points("FacadePoint", [(-half / 2, 0, depth), (half / 2, 0, depth), (0, height * 0.8, depth)]))
+    top_pts = points("TopPoint", [(x_right, height, depth / 2), (mid_x, height, depth / 2), (x_left, height, depth / 2)])
+    right_pts = points("RightPoint", [(x_right, 0, 0), (x_right, height / 2, depth / 2)])
+    left_pts = points("LeftPoint", [(x_left, 0, 0), (x_left, height / 2, depth / 2)])
+    middle_pts = points("MiddlePoint", [(ox0, bottom, depth), (ox1, bottom, depth), (ox0, bottom + open_h, depth),
+                                        (ox1, bottom + open_h, depth)])
+    front_pts = points("FacadePoint", [(x_right / 2, 0, depth), (x_left / 2, 0, depth), (0, height * 0.8, depth)])
+    grille_position = {"type": "GrillePosition",
+                       "fields": {"pointRefA": ref(f"{P}/MesureMurLargeur"), "pointRefB": ref(f"{P}/FacadePoint01")}}
+    # The grilles low on the ends and the front, the top grilles under the top edge: each hangs
+    # from the point that carries its edge. A side grille's rest parent keeps itself in the
+    # middle of the depth; the front pair stands in frames turned so that their pivots' authored
+    # turn faces the room. A grille faces its pivot's -z.
+    right_pts[0]["children"] = [node("pivotGrilleOriginalRight", position=(0, 0.2, depth / 2), layer=LAYER_SURROUND,
+                                     components=[grille_position],
+                                     children=[pivot("pivotGrilleRight03", children=[grille("GrilleDroite")])])]
+    left_pts[0]["children"] = [node("pivotGrilleOriginalLeft", position=(0, 0.2, depth / 2), layer=LAYER_SURROUND,
+                                    components=[grille_position],
+                                    children=[pivot("pivotGrilleLeft03", children=[
+                                        grille("GrilleGauche", rotation=(0, 180, 0))])])]
+    front_pts[0]["children"] = [node("FaceGrilleRight", position=(0, 0.2, 0.002), rotation=(0, 90, 0),
+                                     layer=LAYER_SURROUND, children=[pivot("pivotGrilleRight02", None,
+                                                                           [grille("GrilleDroite02")])])]
+    front_pts[1]["children"] = [node("FaceGrilleLeft", position=(0, 0.2, 0.002), rotation=(0, 90, 0),
+                                     layer=LAYER_SURROUND, children=[pivot("pivotGrilleLeft02", None,
+                                                                           [grille("GrilleGauche02")])])]
+    grilles_haut = node("GrillesHaut", position=(0, -0.12, depth / 2 + 0.002), layer=LAYER_SURROUND, active=False,
+                        children=[grille("GrilleHaut01", (length * 0.6, 0.08), rotation=(0, 180, 0))])
+    # Measuring points that never move, and two carried by a moving point.
+    top_pts[1]["children"] = [grilles_haut, node("MesureResteHaut", position=(ox0 - mid_x, 0, depth / 2), layer=LAYER_SURROUND)]
+    middle_pts[0]["children"] = [node("MesureInsertMilieu", position=(0, open_h / 2, 0), layer=LAYER_SURROUND)]
+    still = [node("MesureSolHauteur", position=(mid_x, 0, depth / 2), layer=LAYER_SURROUND),
+             node("MesureMurLargeur", position=(x_right / 2, 0, 0), layer=LAYER_SURROUND),
+             node("MesureSolInsert", position=(ox0, 0, depth), layer=LAYER_SURROUND)]
+    facade_handles = []
+    if has_left:
+        facade_handles.append(handle("Left", (x_left, height / 2, depth / 2)))
+    if has_right:
+        facade_handles.append(handle("Right", (x_right, height / 2, depth / 2)))
+    facade_handles += [handle("TopCenter", (mid_x, height, depth / 2)), handle("Center", (0, bottom, depth + 0.05)),
+                       handle("Largeur", (0, 0.05, depth + HANDLE_OFFSET))]
     parent = node("ParentTransform", layer=LAYER_SURROUND, children=[
-        handle("Left", (half, height / 2, depth / 2)),
-        handle("Right", (-half, height / 2, depth / 2)),
-        handle("TopCenter", (0, height, depth / 2)),
-        handle("Center", (0, bottom, depth + 0.05)),
-        handle("Largeur", (0, 0.05, depth + HANDLE_OFFSET)),
-        *facade_points,
-        node("pivotGrilleOriginalRight", position=(-half, height - 0.25, depth / 2), layer=LAYER_SURROUND,
-             children=[pivot("pivotGrilleRight03", children=[grille("GrilleDroite")])]),
-        node("pivotGrilleOriginalLeft", position=(half, height - 0.25, depth / 2), layer=LAYER_SURROUND,
-             children=[pivot("pivotGrilleLeft03", children=[grille("GrilleGauche")])]),
-        pivot("pivotGrilleRight02", (-half / 2, height - 0.25, depth), [grille("GrilleDroite02")]),
-        pivot("pivotGrilleLeft02", (half / 2, height - 0.25, depth), [grille("GrilleGauche02")]),
-        node("GrillesHaut", position=(0, height - 0.12, depth + 0.001), layer=LAYER_SURROUND, active=False,
-             children=[grille("GrilleHaut01", (length * 0.6, 0.08))]),
+        *facade_handles, *top_pts, *right_pts, *left_pts, *middle_pts, *front_pts, *still,
     ])
-    right, right_bones, right_center = bench(
-        "ParentTransformBanc", "right", ("TopCenterBanc", "RightBanc", "LargeurBanc"),
-        ("TopPointBanc", "RightPointBanc", "FacadePointBanc"), "pivotGrilleBancRight", half)
-    left, left_bones, left_center = bench(
-        "ParentTransformBancLeft", "left", ("TopCenterBancLeft", "RightBancLeft", "LargeurBancLeft"),
-        ("TopPointBancLeft", "LeftPointBancLeft", "FacadePointBancLeft"), "pivotGrilleBancLeft", half)
-    bench_size = (BENCH_LENGTH, BENCH_WIDTH, BENCH_HEIGHT)
+    right, right_mesh, right_skin, right_refs, right_pairs = bench(
+        f, "ParentTransformBanc", "right", ("TopCenterBanc", "RightBanc", "LargeurBanc"),
+        ("TopPointBanc", "RightPointBanc", "FacadePointBanc"), "pivotGrilleBancRight", -x_right, "BancDroite")
+    left, left_mesh, left_skin, left_refs, left_pairs = bench(
+        f, "ParentTransformBancLeft", "left", ("TopCenterBancLeft", "RightBancLeft", "LargeurBancLeft"),
+        ("TopPointBancLeft", "LeftPointBancLeft", "FacadePointBancLeft"), "pivotGrilleBancLeft", x_left,
+        "BancGauche")
 
-    # The flue rises from the top of the stove to the top of the façade.
+    # The flue rises from the top of the stove to the ceiling.
     if built_in:
         insert3d = frame(f, "insert3D", opening, depth + 0.01)
         flue_at = (0, top, depth / 2)
+        offset_bas = 0.0
     else:
         insert3d = node("insert3D", position=(0, 0, stove_z), layer=LAYER_SURROUND)
         flue_at = (0, top + 0.08, stove_z - d * 0.15)
-    pipe = max(height - flue_at[1], 0.3)
-    flue = node("groupeRaccord", position=flue_at, layer=LAYER_SURROUND, children=[
-        node("Conduit", position=(0, pipe / 2, 0), scale=(0.15, pipe, 0.15), layer=LAYER_SURROUND,
-             components=[renderer(f"{COMMON}#Conduit", COMMON_MESHES["Conduit"], ["Materials/Conduit"])]),
-        node("pointRaccordBackParent", position=(0, pipe / 2, -flue_at[2]), layer=LAYER_SURROUND,
-             children=[node("pointRaccordBack", layer=LAYER_SURROUND)]),
-        node("pointRaccordDownParent01", layer=LAYER_SURROUND,
-             children=[node("pointRaccordDown01", layer=LAYER_SURROUND)]),
-    ])
+        offset_bas = 0.08
+    if pelet and not built_in:
+        flue_at = (0, 0.3, stove_z + d / 2)
+    raccord = node("groupeRaccord", position=flue_at, layer=LAYER_SURROUND,
+                   children=flue_pipe(f, flue_at, top, flue, pelet, offset_bas))
 
-    facade_bones = [f"WallFoyer/ParentTransform/{p['name']}" for p in facade_points]
+    hole = (ox0, ox1, bottom, bottom + open_h) if built_in else None
+    facade, facade_skin = facade_mesh(f, (x_right, x_left), height, depth, hole, {
+        "left": (f"{P}/LeftPoint01", left_pts[0]["position"]),
+        "right": (f"{P}/RightPoint01", right_pts[0]["position"]),
+        "top": (f"{P}/TopPoint02", top_pts[1]["position"]),
+        "middle": (f"{P}/MiddlePoint01", middle_pts[0]["position"]),
+        "front": (f"{P}/FacadePoint01", front_pts[0]["position"]),
+    })
+
+    # The measurements: labels beside the lines, the lines between the pairs, the arrows.
+    facade_pairs = {
+        "largeur": (f"{P}/MesureMurLargeur", f"{P}/FacadePoint01"),
+        "hauteur": (f"{P}/MesureSolHauteur", f"{P}/TopPoint02"),
+        "longeur": (f"{P}/RightPoint01", f"{P}/LeftPoint01"),
+        "hauteurInsert": (f"{P}/MesureSolInsert", f"{P}/MiddlePoint01"),
+        "hauteurInsertb": (f"{P}/MiddlePoint01", f"{P}/MiddlePoint03"),
+        "hauteurReste": (f"{P}/MiddlePoint03", f"{P}/TopPoint02/MesureResteHaut"),
+        "hauteurInsertMiddle": (f"{P}/MesureSolInsert", f"{P}/MiddlePoint01/MesureInsertMilieu"),
+        "longueurInsert": (f"{P}/MiddlePoint01", f"{P}/MiddlePoint02"),
+    }
+    M = "WallFoyer/MesuresFacade"
+    facade_labels = [
+        label("largeurText", (x_right - 0.15, 0.1, depth / 2)),
+        label("distanceHauteurText", (mid_x + 0.1, height / 2, depth + 0.02)),
+        label("longeurText", (mid_x, height + 0.08, depth / 2)),
+        label("hauteurInsertText", (ox0 - 0.1, bottom / 2, depth + 0.02)),
+        label("hauteurInsertbText", (ox1 + 0.1, bottom + open_h / 2, depth + 0.02)),
+        label("hauteurResteText", (ox0 - 0.1, (bottom + open_h + height) / 2, depth + 0.02)),
+        label("hauteurInsertMiddleText", (ox1 + 0.1, bottom + open_h / 4, depth + 0.02)),
+        label("longueurInsertText", (0, bottom - 0.05, depth + 0.02)),
+    ]
+    slots = ["hauteur", "longeur", "largeur", "hauteurInsert", "hauteurInsertb", "hauteurReste", "longueurInsert",
+             "hauteurInsertMiddle"]
+    draw = {}
+    for i, key in enumerate(slots):
+        suffix = "" if i == 0 else f"{i + 1:02d}"
+        draw[f"lineRender{suffix}"] = ref(f"{M}/Ligne{i + 1:02d}:LineRenderer")
+        draw[f"pointA{suffix}"] = ref(facade_pairs[key][0])
+        draw[f"pointB{suffix}"] = ref(facade_pairs[key][1])
+    arrow = {"type": "MeshRenderer", "fields": {"mesh": "quad", "sharedMaterials": [{"asset": "Materials/FlecheMesure"}]}}
+    mesures_facade = node("MesuresFacade", layer=LAYER_SURROUND, active=False,
+                          components=[{"type": "DrawLineFleche", "fields": draw}],
+                          children=[*facade_labels, *[line(f"Ligne{i + 1:02d}") for i in range(len(slots))],
+                                    node("FlecheMesure", position=(mid_x, height + 0.15, depth / 2),
+                                         scale=(0.1, 0.1, 1), layer=LAYER_SURROUND, components=[arrow])])
+
+    def bench_measures(group, mesh_node, pairs, prefix):
+        path = f"WallFoyer/{mesh_node}/{group}"
+        draw_b = {}
+        for i, (a, b) in enumerate(pairs):
+            suffix = "" if i == 0 else f"{i + 1:02d}"
+            draw_b[f"lineRender{suffix}"] = ref(f"{path}/Ligne{i + 1:02d}:LineRenderer")
+            draw_b[f"pointA{suffix}"] = ref(a)
+            draw_b[f"pointB{suffix}"] = ref(b)
+        return node(group, layer=LAYER_SURROUND, active=False, components=[{"type": "DrawLineBanc", "fields": draw_b}],
+                    children=[label(f"hauteur{prefix}Text", (0, 0.2, 0)), label(f"longueur{prefix}Text", (0, 0.3, 0)),
+                              label(f"largeur{prefix}Text", (0, 0.4, 0)),
+                              *[line(f"Ligne{i + 1:02d}") for i in range(3)],
+                              node("FlecheMesure", position=(0, 0.5, 0), scale=(0.1, 0.1, 1), layer=LAYER_SURROUND,
+                                   components=[arrow])])
+
+    right_node = skinned_node(f, "BancDroite", right_mesh, right_skin, "WallFoyer/ParentTransformBanc", active=False)
+    right_node["children"] = [bench_measures("MesuresBancDroite", "BancDroite", right_pairs, "Banc")]
+    left_node = skinned_node(f, "BancGauche", left_mesh, left_skin, "WallFoyer/ParentTransformBancLeft", active=False)
+    left_node["children"] = [bench_measures("MesuresBancGauche", "BancGauche", left_pairs, "BancLeft")]
+
+    def pair_fields(prefix, a_b):
+        return {f"{prefix}PointA": ref(a_b[0]), f"{prefix}PointB": ref(a_b[1])}
+
+    mesure = {"flecheFacade": ref(M), "flecheBanc": ref("WallFoyer/BancDroite/MesuresBancDroite"),
+              "flecheBancLeft": ref("WallFoyer/BancGauche/MesuresBancGauche"),
+              "flecheFacadeMesure": ref(f"{M}/FlecheMesure"),
+              "flecheFacadeMesureRender": ref(f"{M}/FlecheMesure:MeshRenderer"),
+              "flecheBancMesure": ref("WallFoyer/BancDroite/MesuresBancDroite/FlecheMesure"),
+              "flecheBancMesureRender": ref("WallFoyer/BancDroite/MesuresBancDroite/FlecheMesure:MeshRenderer"),
+              "flecheBancLeftMesure": ref("WallFoyer/BancGauche/MesuresBancGauche/FlecheMesure"),
+              "flecheBancLeftMesureRender": ref("WallFoyer/BancGauche/MesuresBancGauche/FlecheMesure:MeshRenderer"),
+              "originalColor": [1, 1, 1, 1], "SelectionColor": [0.9, 0.45, 0.1, 1],
+              "matColor": {"asset": "Materials/FlecheMesure"}}
+    for key in ("largeur", "hauteur", "longeur", "hauteurInsert", "hauteurInsertb", "hauteurReste",
+                "hauteurInsertMiddle", "longueurInsert"):
+        mesure.update(pair_fields(key, facade_pairs[key]))
+        mesure[("distanceHauteurText" if key == "hauteur" else key + "Text")] = ref(
+            f"{M}/{'distanceHauteurText' if key == 'hauteur' else key + 'Text'}:Text")
+    for prefix, pairs, group in (("Banc", right_pairs, "BancDroite/MesuresBancDroite"),
+                                 ("BancLeft", left_pairs, "BancGauche/MesuresBancGauche")):
+        for (a, b), dim in zip(pairs, ("hauteur", "longueur", "largeur")):
+            mesure[f"{dim}{prefix}PointA"] = ref(a)
+            mesure[f"{dim}{prefix}PointB"] = ref(b)
+            mesure[f"{dim}{prefix}Text"] = ref(f"WallFoyer/{group}/{dim}{prefix}Text:Text")
+
+    def refs(nodes, base):
+        return [ref(f"{base}/{n['name']}") for n in nodes]
+
+    drag = {
+        "topPointAll": refs(top_pts, P), "rightPointAll": refs(right_pts, P), "leftPointAll": refs(left_pts, P),
+        "middlePointAll": refs(middle_pts, P), "facadePointAll": refs(front_pts, P),
+        "topPointBancAll": right_refs["top"], "rightPointBancAll": right_refs["end"],
+        "facadePointBancAll": right_refs["front"],
+        "topPointBancLeftAll": left_refs["top"], "leftPointBancLeftAll": left_refs["end"],
+        "facadePointBancLeftAll": left_refs["front"],
+        "flecheTop": ref(f"{P}/TopCenter"), "flecheCenter": ref(f"{P}/Center"), "flecheLargeur": ref(f"{P}/Largeur"),
+        "flechetopBancRight": right_refs["handles"][0], "flecheRightBancRight": right_refs["handles"][1],
+        "flecheLargeurBancRight": right_refs["handles"][2],
+        "FlecheBancTop": right_refs["handles"][0], "FlecheBancRight": right_refs["handles"][1],
+        "FlecheBancLargeur": right_refs["handles"][2],
+        "flechetopBancLeft": left_refs["handles"][0], "flecheLeftBancLeft": left_refs["handles"][1],
+        "flecheLargeurBancLeft": left_refs["handles"][2],
+        "ParentTransform": ref(P), "ParentTransformBanc": right_refs["frame"],
+        "ParentTransformBancLeft": left_refs["frame"], "parentInsert": ref("WallFoyer/parentInsert"),
+        "pointRaccordBackParent": ref("WallFoyer/parentInsert/groupeRaccord/pointRaccordBackParent"),
+        "pointRaccordDownParent01": ref("WallFoyer/parentInsert/groupeRaccord/pointRaccordDownParent01"),
+        "insert3D": ref("WallFoyer/parentInsert/insert3D"), "groupeRaccord": ref("WallFoyer/parentInsert/groupeRaccord"),
+        "pointRaccordBack": ref("WallFoyer/parentInsert/groupeRaccord/pointRaccordBackParent/pointRaccordBack"),
+        "pointRaccordDown01": ref("WallFoyer/parentInsert/groupeRaccord/pointRaccordDownParent01/pointRaccordDown01"),
+        "Grilles": [ref(f"{P}/RightPoint01/pivotGrilleOriginalRight/pivotGrilleRight03/GrilleDroite"), ref(f"{P}/LeftPoint01/pivotGrilleOriginalLeft/pivotGrilleLeft03/GrilleGauche"),
+                    ref(f"{P}/FacadePoint02/FaceGrilleLeft/pivotGrilleLeft02/GrilleGauche02"),
+                    ref(f"{P}/FacadePoint01/FaceGrilleRight/pivotGrilleRight02/GrilleDroite02")],
+        "grillesHaut": ref(f"{P}/TopPoint02/GrillesHaut"),
+        "pivotGrilleRight03": ref(f"{P}/RightPoint01/pivotGrilleOriginalRight/pivotGrilleRight03"), "pivotGrilleLeft03": ref(f"{P}/LeftPoint01/pivotGrilleOriginalLeft/pivotGrilleLeft03"),
+        "pivotGrilleRight02": ref(f"{P}/FacadePoint01/FaceGrilleRight/pivotGrilleRight02"),
+        "pivotGrilleLeft02": ref(f"{P}/FacadePoint02/FaceGrilleLeft/pivotGrilleLeft02"),
+        "pivotGrilleOriginalRight": ref(f"{P}/RightPoint01/pivotGrilleOriginalRight"), "pivotGrilleOriginalLeft": ref(f"{P}/LeftPoint01/pivotGrilleOriginalLeft"),
+        "pivotGrilleBancRight": right_refs["pivot"], "pivotGrilleBancLeft": left_refs["pivot"],
+        "bancRightRender": ref("WallFoyer/BancDroite:SkinnedMeshRenderer"),
+        "bancLeftRender": ref("WallFoyer/BancGauche:SkinnedMeshRenderer"),
+        "colorWhite": [1, 1, 1, 1], "speed": 0.001, "layer": SURROUND_MASK,
+        "objectsMesure": [ref(M)], "mesureBancRight": [ref("WallFoyer/BancDroite/MesuresBancDroite")],
+        "mesureBancLeft": [ref("WallFoyer/BancGauche/MesuresBancGauche")], "mesureInfo": ref("WallFoyer:MesureInfo"),
+    }
+    if has_left:
+        drag["flecheLeft"] = ref(f"{P}/Left")
+    if has_right:
+        drag["flecheRight"] = ref(f"{P}/Right")
+
     return node("WallFoyer", position=(0, 0, z_wall * INNER), rotation=(0, 180, 0), scale=(INNER, INNER, INNER),
-                layer=LAYER_SURROUND, children=[
+                layer=LAYER_SURROUND,
+                components=[{"type": "FoyerWallTouchDrag", "fields": drag}, {"type": "MesureInfo", "fields": mesure}],
+                children=[
                     parent,
                     right,
                     left,
-                    node("parentInsert", layer=LAYER_SURROUND, children=[insert3d, flue]),
-                    skinned("murFoyer", "WallFoyer/ParentTransform", facade_bones, (0, height / 2, depth / 2),
-                            (length, height, depth)),
-                    skinned("BancDroite", "WallFoyer/ParentTransformBanc", right_bones, right_center, bench_size,
-                            active=False),
-                    skinned("BancGauche", "WallFoyer/ParentTransformBancLeft", left_bones, left_center, bench_size,
-                            active=False),
+                    node("parentInsert", layer=LAYER_SURROUND, children=[insert3d, raccord]),
+                    skinned_node(f, "murFoyer", facade, facade_skin, P),
+                    right_node,
+                    left_node,
+                    mesures_facade,
                 ])
+
+
+def ceiling_measure(top, w):
+    """The dimension line from the stove's top to the ceiling, beside the stove."""
+    x = w / 2 + 0.15
+    G = "MesurePlafondGroup/MesureObject"
+    return node("MesurePlafondGroup", scale=(INNER, INNER, INNER), layer=LAYER_SURROUND, components=[
+        {"type": "MesurePlafond",
+         "fields": {"hauteurmodel3D": num(top * 100), "mesureText": ref(f"{G}/mesureText:Text"),
+                    "mesureTextDown": ref(f"{G}/mesureTextDown:Text"), "pointDown": ref(f"{G}/pointDown"),
+                    "pointUp": ref(f"{G}/pointUp"), "mesureObject": ref(G)}}],
+        children=[node("MesureObject", position=(x, 0, 0), layer=LAYER_SURROUND, active=False,
+                       components=[{"type": "DrawLineBanc",
+                                    "fields": {"lineRender": ref(f"{G}/Ligne01:LineRenderer"),
+                                               "pointA": ref(f"{G}/pointDown"), "pointB": ref(f"{G}/pointUp")}}],
+                       children=[node("pointDown", position=(0, top, 0), layer=LAYER_SURROUND),
+                                 node("pointUp", position=(0, DEFAULT_CEILING, 0), layer=LAYER_SURROUND),
+                                 line("Ligne01"),
+                                 label("mesureText", (0.1, DEFAULT_CEILING - 0.1, 0)),
+                                 label("mesureTextDown", (0.1, top / 2, 0))])])
 
 
 # ---------------------------------------------------------------------------------------------
@@ -770,6 +1168,99 @@ COMMON_MESHES = common_meshes()
 
 
 # ---------------------------------------------------------------------------------------------
+# The room around the placed stove (assets/room/MurSolPlafond.json): a wall, a floor and a
+# ceiling, each a plane skinned to the room's control points, with the four handles that move
+# them. In the room's own metres: x along the wall, y up, +z from the wall into the room (the
+# node is turned half a turn, as the surround). The scene adds the editor (moveTouchDrag) and
+# the wall's measurements, which reach the scene's cameras.
+
+LAYER_ROOM = 8
+ROOM_LENGTH, ROOM_HEIGHT, ROOM_DEPTH = 4.0, DEFAULT_CEILING, 3.0
+ROOM_MESHES = "meshes/room"
+# The wall palette: ten finishes of the wall, the five of them that the second wall renderer
+# shows in a lighter version, and the plain colour.
+WALL_FINISHES = ["#E8E4DC", "#D9CBB5", "#B8A58C", "#8C7B6B", "#C9D1D3", "#A7B3A1", "#7E8A93", "#5B5F66", "#3E3B39",
+                 "#F4F1EA"]
+
+
+def room_materials():
+    out = {}
+    for i, colour in enumerate(WALL_FINISHES):
+        out[f"Murs/Mur{i + 1:02d}"] = standard(colour, 0.0, 0.1)
+    for i, colour in enumerate(WALL_FINISHES[:5]):
+        out[f"Murs/MurBis{i + 1:02d}"] = standard(colour[:7] + "CC", 0.0, 0.1)
+    out["Murs/MurCouleur"] = standard("#FFFFFF", 0.0, 0.1)
+    out["Murs/SolPiece"] = standard("#C8B89E", 0.0, 0.25)
+    out["Murs/PlafondPiece"] = standard("#FAFAF7", 0.0, 0.05)
+    return out
+
+
+def room():
+    f = MeshFile(ROOM_MESHES)
+    P = "ParentTransform"  # references in a template start at its root
+    half, h, d = ROOM_LENGTH / 2, ROOM_HEIGHT, ROOM_DEPTH
+    top_pts = points("TopPoint", [(0, h, 0), (0, h, d)])
+    left_pts = points("LeftPoint", [(half, 0, 0), (half, h, 0)])
+    right_pts = points("RightPoint", [(-half, 0, 0), (-half, h, 0)])
+    front_pts = points("FacadePoint", [(0, 0, d), (0, h, d)])
+    groups = {"left": (f"{P}/LeftPoint01", (half, 0, 0)), "right": (f"{P}/RightPoint01", (-half, 0, 0)),
+              "top": (f"{P}/TopPoint01", (0, h, 0)), "front": (f"{P}/FacadePoint01", (0, 0, d))}
+
+    def classify(v):
+        x, y, z = v
+        out = []
+        if abs(x - half) < EPS:
+            out.append(groups["left"])
+        elif abs(x + half) < EPS:
+            out.append(groups["right"])
+        if abs(y - h) < EPS:
+            out.append(groups["top"])
+        if abs(z - d) < EPS:
+            out.append(groups["front"])
+        return out
+
+    planes = []
+    for name, face, material in (("Mur", rect_z(0, -half, half, 0, h, 1), "Materials/Murs/Mur01"),
+                                 ("Sol", rect_y(0.002, -half, half, 0, d, 1), "Materials/Murs/SolPiece"),
+                                 ("Plafond", rect_y(h, -half, half, 0, d, -1), "Materials/Murs/PlafondPiece")):
+        skin = Skinning(P)
+        mesh = skinned_box(f, skin, name, [face], classify)
+        n = skinned_node(f, name, mesh, skin, P, material=material, active=False)
+        n["layer"] = LAYER_ROOM
+        planes.append(n)
+
+    def room_handle(name, position):
+        n = handle(name, position)
+        n["layer"] = LAYER_ROOM
+        return n
+
+    parent = node("ParentTransform", layer=LAYER_ROOM, children=[
+        room_handle("Left", (half, h / 2, 0.05)), room_handle("Right", (-half, h / 2, 0.05)),
+        room_handle("TopCenter", (0, h, 0.05)), room_handle("Largeur", (0, 0.05, d)),
+        *top_pts, *left_pts, *right_pts, *front_pts,
+        node("MesureSol", layer=LAYER_ROOM), node("MesureMur", position=(0, 0, 0), layer=LAYER_ROOM)])
+    for n in top_pts + left_pts + right_pts + front_pts:
+        n["layer"] = LAYER_ROOM
+    hotspot = {"type": "MeshRenderer", "fields": {"mesh": "sphere", "sharedMaterials": [{"asset": "Materials/FlecheMesure"}]}}
+    extras = [
+        node("FlecheArrondiSol", position=(0, 0.01, d / 2), scale=(0.3, 0.3, 0.3), layer=LAYER_ROOM, active=False,
+             components=[hotspot]),
+        node("TextMesureInfo", position=(0, h + 0.1, 0), layer=LAYER_ROOM, active=False, components=[
+            {"type": "Text", "fields": {"text": "", "fontSize": 24, "alignment": "middleCenter", "raycastTarget": False}}]),
+        node("HotspotMur", position=(half - 0.3, h / 2, 0.02), scale=(0.1, 0.1, 0.1), layer=LAYER_ROOM, active=False,
+             components=[hotspot]),
+        node("HotspotSol", position=(half - 0.3, 0.02, d / 2), scale=(0.1, 0.1, 0.1), layer=LAYER_ROOM, active=False,
+             components=[hotspot]),
+        node("HotspotPlafond", position=(half - 0.3, h - 0.02, d / 2), scale=(0.1, 0.1, 0.1), layer=LAYER_ROOM,
+             active=False, components=[hotspot]),
+        node("HotspotMesure", position=(-half + 0.3, 0.02, d / 2), scale=(0.1, 0.1, 0.1), layer=LAYER_ROOM,
+             active=False, components=[hotspot]),
+    ]
+    template = node("MurSolPlafond", rotation=(0, 180, 0), layer=LAYER_ROOM, children=[parent, *planes, *extras])
+    return template, f
+
+
+# ---------------------------------------------------------------------------------------------
 # Templates
 
 
@@ -816,14 +1307,19 @@ def placement(name, rec, where, group):
         {"type": "ControlObject",
          "fields": {"layerMask": PRODUCT_MASK, "cacherFoyerAuDemmarage": True, "dragToMoveScript": ref(".:DragToMove"),
                     "WallFoyer": ref("WallFoyer"), "banc": ref("WallFoyer/BancDroite"),
-                    "bancLeft": ref("WallFoyer/BancGauche")}},
+                    "bancLeft": ref("WallFoyer/BancGauche"),
+                    "grillePositionRight": ref(
+                        "WallFoyer/ParentTransform/RightPoint01/pivotGrilleOriginalRight:GrillePosition"),
+                    "grillePositionLeft": ref(
+                        "WallFoyer/ParentTransform/LeftPoint01/pivotGrilleOriginalLeft:GrillePosition")}},
         {"type": "DragToMove"},
         # What the rotation gesture's touch ray and the drag pick.
         {"type": "BoxCollider",
          "fields": {"center": vec(0, top / 2 * INNER, 0), "size": vec(w * INNER, top * INNER, d * INNER)}},
     ], children=[
         node("Modele", scale=(INNER, INNER, INNER), layer=LAYER_PRODUCT, children=parts),
-        surround(f, built_in, h, w, d, top, opening, z_wall),
+        surround(f, name, built_in, h, w, d, top, opening, z_wall, style.flue, rec.get("isPeletModel", False)),
+        ceiling_measure(top, w),
     ])
     return template, f
 
@@ -877,7 +1373,10 @@ def outputs():
         files[SHOWROOM / f"{shown}.json"] = as_json(preview(shown, install))
     files[MESHES / "common.glb"] = glb.write_glb(list(COMMON_MESHES.values()) + list(SHARED.values()),
                                                  generator="tools/models/generate_models.py")
-    for name, values in {**MATERIAL_FILES, **SCENE_MATERIALS}.items():
+    template, meshes = room()
+    files[ASSETS / "room" / "MurSolPlafond.json"] = as_json(template)
+    files[MESHES / "room.glb"] = meshes.data()
+    for name, values in {**MATERIAL_FILES, **SCENE_MATERIALS, **room_materials()}.items():
         files[MATERIALS / f"{name}.mat.json"] = as_json(values)
     return files
 

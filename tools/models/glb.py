@@ -208,8 +208,10 @@ def write_glb(meshes, skins=(), generator="dolvik tools"):
     for s in skins:
         first = len(nodes)
         for name, ibm in zip(s.joint_names, s.inverse_binds):
-            # The joint's bind pose: the inverse of its inverse bind matrix is a translation here.
-            nodes.append({"name": name, "translation": [r5(-ibm[12]), r5(-ibm[13]), r5(ibm[14])]})
+            # The joint's bind pose: its inverse bind matrix is a translation here, times a
+            # factor (homogeneous w included) where a vertex sums the moves of several joints.
+            c = ibm[15]
+            nodes.append({"name": name, "translation": [r5(-ibm[12] / c), r5(-ibm[13] / c), r5(ibm[14] / c)]})
         ibm_data = b"".join(struct.pack("<16f", *(r5(c) for c in mirror_matrix(m))) for m in s.inverse_binds)
         json_skins.append({"joints": list(range(first, len(nodes))),
                            "inverseBindMatrices": w.accessor(ibm_data, FLOAT, len(s.inverse_binds), "MAT4", 0)})

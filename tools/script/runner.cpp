@@ -389,6 +389,14 @@ void Session::registerBuiltins() {
     if (w != "on" && w != "off") throw ScriptError("usage: system gyroscope on|off");
     s.engine().input().gyro.supported = w == "on";
   });
+  // Extension: the frame rate of the simulated device, so that behaviour tied to the physics
+  // step can be seen at 30 frames a second as well as at 60.
+  addSystemSetting("framerate", [](Session& s, const Args& a) {
+    need(a, 3, "system framerate FPS");
+    const double fps = s.number(a[2]);
+    if (!(fps > 0)) throw ScriptError("system framerate needs a positive rate");
+    s.platform().setFrameSeconds(1.0 / fps);
+  });
   for (const char* f : {"language", "platform", "model", "datapath", "torch", "autofocus", "wifi", "speech",
                         "microphone-permission", "gallery", "marker-tracker"}) {
     std::string what = std::string("system ") + f + " (platform services)";
