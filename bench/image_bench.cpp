@@ -1,6 +1,8 @@
 // Encoding a 1920 x 1080 RGB capture (what a gallery save writes) to PNG: our encoder
 // (libspng) against libpng at its default settings, on the same images: a camera frame with
 // a stove drawn over it (sensor noise included), and the same picture as a clean render.
+// Beside the capture's own encoding (BM_EncodePng_1080p_Spng), the candidates it was chosen
+// from: each fixed filter and the adaptive choice, with run-length or default deflate.
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -84,18 +86,40 @@ void report(benchmark::State& state, const Texture& image, std::size_t pngBytes)
   state.counters["png_bytes"] = static_cast<double>(pngBytes);
 }
 
-void BM_EncodePng_1080p_Spng(benchmark::State& state, bool noisy) {
+void encodeWith(benchmark::State& state, bool noisy, const PngEncoding& how) {
   const Texture& image = sharedCapture(noisy);
   std::size_t size = 0;
   for (auto _ : state) {
-    auto png = encodePng(image);
+    auto png = encodePng(image, how);
     size = png.size();
     benchmark::DoNotOptimize(png.data());
   }
   report(state, image, size);
 }
+
+void BM_EncodePng_1080p_Spng(benchmark::State& state, bool noisy) { encodeWith(state, noisy, PngEncoding{}); }
 BENCHMARK_CAPTURE(BM_EncodePng_1080p_Spng, camera, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_EncodePng_1080p_Spng, render, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The candidates: filter bits (8 none, 16 sub, 32 up, 64 average, 128 Paeth, 248 adaptive) and
+// the zlib strategy (3 run-length, 0 default search at level 6).
+void BM_EncodePng_1080p_Candidate(benchmark::State& state) {
+  const bool noisy = state.range(0) != 0;
+  PngEncoding how;
+  how.filters = static_cast<int>(state.range(1));
+  how.strategy = static_cast<int>(state.range(2));
+  how.level = how.strategy == 3 ? 1 : 6;
+  encodeWith(state, noisy, how);
+}
+BENCHMARK(BM_EncodePng_1080p_Candidate)
+    ->ArgNames({"camera", "filters", "strategy"})
+    ->ArgsProduct({{1, 0}, {8, 16, 32, 248}, {3}})
+    ->Args({1, 248, 0})
+    ->Args({0, 248, 0})
+    ->Args({1, 32, 0})
+    ->Args({0, 32, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 void BM_EncodePng_1080p_LibpngDefault(benchmark::State& state, bool noisy) {
   const Texture& image = sharedCapture(noisy);

@@ -1,4 +1,5 @@
 #include "app/account/account_manager_sorbanel.hpp"
+#include "app/account/ftp_client.hpp"
 #include "app/account/quick_check.hpp"
 #include "platform/reflection/traits.hpp"
 
@@ -7,6 +8,7 @@ namespace dolvik::app {
 void registerAccountTypes(TypeRegistry& reg) {
   registerComponent<AccountManagerSorbanel>(reg, "AccountManagerSorbanel");
   registerComponent<QuickCheck>(reg, "QuickCheck");
+  registerComponent<FTPClient>(reg, "FTPClient");
 }
 
 }  // namespace dolvik::app

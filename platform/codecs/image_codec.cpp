@@ -1,5 +1,6 @@
 #include "platform/codecs/image_codec.hpp"
 
+#include <libexif/exif-data.h>
 #include <spng.h>
 #include <turbojpeg.h>
 
@@ -16,7 +17,6 @@ namespace dolvik {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-constexpr int kZlibRunLengthStrategy = 3;  // Z_RLE
 
 struct SpngFree {
   void operator()(spng_ctx* c) const { spng_ctx_free(c); }
@@ -96,7 +96,9 @@ ImageFileKind sniffImage(std::span<const std::uint8_t> bytes) {
   return ImageFileKind::Unknown;
 }
 
-std::vector<std::uint8_t> encodePng(const Texture& image) {
+std::vector<std::uint8_t> encodePng(const Texture& image) { return encodePng(image, PngEncoding{}); }
+
+std::vector<std::uint8_t> encodePng(const Texture& image, const PngEncoding& how) {
   const int w = image.width, h = image.height;
   if (w < 1 || h < 1 || w > kMaxTextureSize || h > kMaxTextureSize) {
     throw ValueError("cannot encode a " + std::to_string(w) + "x" + std::to_string(h) + " image");
@@ -121,11 +123,9 @@ std::vector<std::uint8_t> encodePng(const Texture& image) {
   ihdr.bit_depth = 8;
   ihdr.color_type = image.format == TextureFormat::RGB24 ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
   if (int err = spng_set_ihdr(ctx.get(), &ihdr)) fail(err);
-  // Saves run on the main thread, so the encode must stay quick whatever the picture. After
-  // the adaptive row filters, run-length matching costs a fraction of the default deflate
-  // search on camera frames (whose sensor noise defeats that search anyway) and gives files
-  // as small; a clean render comes out some 40% larger, still well under a megabyte.
-  if (int err = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, kZlibRunLengthStrategy)) fail(err);
+  if (int err = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, how.filters)) fail(err);
+  if (int err = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, how.strategy)) fail(err);
+  if (int err = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, how.level)) fail(err);
 
   // Row by row, so that the bottom-to-top texture needs no flipped copy.
   if (int err =
@@ -137,6 +137,72 @@ std::vector<std::uint8_t> encodePng(const Texture& image) {
     if (err == SPNG_EOI && y == 0) break;
     if (err) fail(err);
   }
+  return out;
+}
+
+int jpegOrientation(std::span<const std::uint8_t> bytes) {
+  ExifData* data =
+      exif_data_new_from_data(bytes.data(), static_cast<unsigned int>(std::min<std::size_t>(bytes.size(), 1u << 30)));
+  if (!data) return 1;
+  int orientation = 1;
+  if (ExifEntry* e = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+      e && e->format == EXIF_FORMAT_SHORT && e->components >= 1 && e->data && e->size >= 2) {
+    orientation = exif_get_short(e->data, exif_data_get_byte_order(data));
+  }
+  exif_data_unref(data);
+  return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+std::shared_ptr<Texture> orientedAsShown(std::shared_ptr<Texture> image, int orientation) {
+  if (orientation <= 1 || orientation > 8 || !image) return image;
+  const int w = image->width, h = image->height, n = image->channels();
+  const bool swaps = orientation >= 5;
+  auto out = std::make_shared<Texture>(swaps ? h : w, swaps ? w : h, image->format, image->mipmaps);
+  const int ow = out->width, oh = out->height;
+  // In the picture's own top-down coordinates: where each shown pixel (dx, dy) is stored.
+  auto source = [&](int dx, int dy, int& sx, int& sy) {
+    switch (orientation) {
+      case 2:
+        sx = w - 1 - dx;
+        sy = dy;
+        break;
+      case 3:
+        sx = w - 1 - dx;
+        sy = h - 1 - dy;
+        break;
+      case 4:
+        sx = dx;
+        sy = h - 1 - dy;
+        break;
+      case 5:
+        sx = dy;
+        sy = dx;
+        break;
+      case 6:
+        sx = dy;
+        sy = h - 1 - dx;
+        break;
+      case 7:
+        sx = w - 1 - dy;
+        sy = h - 1 - dx;
+        break;
+      default:
+        sx = w - 1 - dy;
+        sy = dx;
+        break;  // 8
+    }
+  };
+  for (int dy = 0; dy < oh; ++dy) {
+    std::uint8_t* row = out->pixels.data() + static_cast<std::size_t>(oh - 1 - dy) * static_cast<std::size_t>(ow) * n;
+    for (int dx = 0; dx < ow; ++dx) {
+      int sx = 0, sy = 0;
+      source(dx, dy, sx, sy);
+      const std::uint8_t* from =
+          image->pixels.data() + (static_cast<std::size_t>(h - 1 - sy) * static_cast<std::size_t>(w) + sx) * n;
+      std::memcpy(row + static_cast<std::size_t>(dx) * n, from, static_cast<std::size_t>(n));
+    }
+  }
+  out->markChanged();
   return out;
 }
 
@@ -165,7 +231,8 @@ std::shared_ptr<Texture> decodeJpeg(std::span<const std::uint8_t> bytes, const s
     fail("damaged JPEG image");
   }
   tex->markChanged();
-  return tex;
+  // A phone stores its pictures as the sensor sees them and says in EXIF how to turn them.
+  return orientedAsShown(std::move(tex), jpegOrientation(bytes));
 }
 
 std::shared_ptr<Texture> decodeImage(std::span<const std::uint8_t> bytes, const std::string& what) {

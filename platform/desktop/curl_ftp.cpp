@@ -3,9 +3,14 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #if defined(__linux__)
@@ -89,57 +94,85 @@ std::uint64_t unacknowledged(curl_socket_t s) {
   return 0;
 }
 
-struct Transfer {
-  CURL* easy = nullptr;
-  std::string password;  // kept only to mask it in error texts
-  std::uint64_t declared = 0;
-  std::uint64_t written = 0;
-  std::uint64_t given = 0;   // returned by the read callback
-  std::uint64_t handed = 0;  // sent by libcurl
-  std::uint64_t sent = 0;    // acknowledged by the server's side
-  std::vector<std::uint8_t> buffer;
-  std::size_t readPos = 0;
-  // The socket opened last: once the upload runs, its data connection.
-  curl_socket_t socket = CURL_SOCKET_BAD;
-  bool finishing = false;
-  bool paused = false;    // the read callback asked libcurl to wait
-  bool draining = false;  // ... for the bytes before the last to be acknowledged
-  std::uint64_t drainLeft = 0;
-  Clock::time_point drainMoved;
-  bool quitting = false;
-  bool done = false;
-  bool failed = false;
-  std::string error;
-  std::string lastReply;
-  char errorBuffer[CURL_ERROR_SIZE] = {};
-
-  void fail(std::string why) {
-    done = true;
-    failed = true;
-    error = redactSecret(std::move(why), password);
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
   }
 };
 
-// libcurl ends a transfer as soon as it has the declared number of bytes, and then waits inside
-// that pump for the server's final reply, which comes only once the rest of the file has
-// crossed the network. So the last byte is held back until finish() and until the kernel's
-// send queue has emptied (looked at each pump): the wait is then about one round trip.
+// One upload. Two threads share it: the caller's (the main thread) and the transport's worker.
+// What the caller hands over (`input`, `finishing`, `aborting`) and what it reads back (`sent`,
+// the outcome) go through `m` or atomics; the rest belongs to the worker alone.
+struct Transfer {
+  // ---- the worker's ----
+  CURL* easy = nullptr;
+  std::string password;  // kept only to mask it in error texts; read and cleared under `m`
+  std::uint64_t declared = 0;
+  std::uint64_t given = 0;   // returned by the read callback
+  std::uint64_t handed = 0;  // sent by libcurl
+  std::vector<std::uint8_t> buffer;
+  std::size_t readPos = 0;
+  std::unique_ptr<std::FILE, FileCloser> file;  // a file upload reads from here
+  // The socket opened last: once the upload runs, its data connection.
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  bool paused = false;  // the read callback asked libcurl to wait
+  bool quitting = false;
+  bool ended = false;  // finished, failed or removed
+  std::string lastReply;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  // ---- shared ----
+  std::mutex m;
+  std::vector<std::uint8_t> input;  // written by the caller, not yet taken by the worker
+  std::uint64_t written = 0;
+  bool finishing = false;
+  bool aborting = false;
+  std::string abortWhy;
+  std::string error;
+  std::string reply;
+  std::atomic<std::uint64_t> sent{0};  // acknowledged by the server's side
+  std::atomic<bool> done{false};       // set last, once the outcome above is final
+  std::atomic<bool> failed{false};
+  // The client's count of unfinished uploads, while this one is counted in it.
+  std::shared_ptr<std::atomic<std::size_t>> unfinished;
+
+  // The outcome, published to the caller's thread.
+  void conclude(bool failure, std::string why) {
+    std::shared_ptr<std::atomic<std::size_t>> counted;
+    {
+      std::lock_guard lock(m);
+      if (done.load()) return;
+      if (failure) error = redactSecret(std::move(why), password);
+      reply = lastReply;
+      counted = std::move(unfinished);
+    }
+    failed.store(failure);
+    if (counted) counted->fetch_sub(1);
+    done.store(true);
+  }
+};
+
+// libcurl ends a transfer as soon as it has the declared number of bytes. A buffered upload
+// pauses while the caller has not written the next bytes, and ends only once finish() came.
 std::size_t readBytes(char* out, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
-  std::size_t n = std::min(size * count, t.buffer.size() - t.readPos);
-  const bool completes = n > 0 && t.given + n == t.declared;
-  if (completes && n > 1) {
-    --n;
-  } else if (completes && !(t.finishing && unacknowledged(t.socket) == 0)) {
-    n = 0;
+  const std::size_t room = size * count;
+  if (t.file) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(room, t.declared - t.given));
+    if (want == 0) return 0;
+    const std::size_t n = std::fread(out, 1, want, t.file.get());
+    if (n == 0) return CURL_READFUNC_ABORT;  // the file is shorter than it was
+    t.given += n;
+    return n;
   }
+  std::size_t n = std::min(room, t.buffer.size() - t.readPos);
   if (n == 0) {
-    if (t.finishing && t.given == t.declared) return 0;  // end of data
-    if (t.finishing && !t.draining) {
-      t.draining = true;
-      t.drainLeft = unacknowledged(t.socket);
-      t.drainMoved = Clock::now();
+    bool finishing = false;
+    {
+      std::lock_guard lock(t.m);
+      finishing = t.finishing;
     }
+    if (finishing && t.given == t.declared) return 0;  // end of data
     t.paused = true;
     return CURL_READFUNC_PAUSE;
   }
@@ -148,9 +181,6 @@ std::size_t readBytes(char* out, std::size_t size, std::size_t count, void* user
   t.given += n;
   if (t.readPos == t.buffer.size()) {
     t.buffer.clear();
-    t.readPos = 0;
-  } else if (t.readPos >= (std::size_t{1} << 16) && t.readPos * 2 >= t.buffer.size()) {
-    t.buffer.erase(t.buffer.begin(), t.buffer.begin() + static_cast<std::ptrdiff_t>(t.readPos));
     t.readPos = 0;
   }
   return n;
@@ -195,22 +225,56 @@ std::string describe(const Transfer& t, CURLcode code) {
 
 namespace detail {
 
+// The multi handle lives on a worker thread of its own, which waits on the network and runs
+// every transfer: libcurl reads an upload's final reply, and says QUIT, inside the call that
+// completes it, waiting as long as the server takes to answer, and that must never be a frame.
 struct CurlFtpCore {
   CURLM* multi = nullptr;
   bool allowPlain = false;
   CurlFtpClient::Options options;
-  std::vector<std::shared_ptr<Transfer>> active;
+
+  std::mutex m;  // incoming, stopping
+  std::vector<std::shared_ptr<Transfer>> incoming;
+  bool stopping = false;
+  std::shared_ptr<std::atomic<std::size_t>> unfinished = std::make_shared<std::atomic<std::size_t>>(0);
+  std::vector<std::shared_ptr<Transfer>> active;  // the worker's
+  std::thread worker;
 
   CurlFtpCore(bool plain, CurlFtpClient::Options opts) : allowPlain(plain), options(std::move(opts)) {
     initCurlOnce();
     multi = curl_multi_init();
+    if (multi) worker = std::thread([this] { run(); });
   }
   ~CurlFtpCore() {
+    {
+      std::lock_guard lock(m);
+      stopping = true;
+    }
+    wake();
+    if (worker.joinable()) worker.join();
+    for (auto& t : incoming) end(*t, "the FTP client was closed");
     for (const auto& t : std::vector(active)) end(*t, "the FTP client was closed");
     if (multi) curl_multi_cleanup(multi);
   }
   CurlFtpCore(const CurlFtpCore&) = delete;
   CurlFtpCore& operator=(const CurlFtpCore&) = delete;
+
+  void wake() const {
+    if (multi) curl_multi_wakeup(multi);
+  }
+
+  void add(std::shared_ptr<Transfer> t) {
+    unfinished->fetch_add(1);
+    {
+      std::lock_guard lock(t->m);
+      t->unfinished = unfinished;
+    }
+    {
+      std::lock_guard lock(m);
+      incoming.push_back(std::move(t));
+    }
+    wake();
+  }
 
   // Removing a transfer that has not completed makes libcurl drop its connection at once.
   void release(Transfer& t) {
@@ -219,16 +283,19 @@ struct CurlFtpCore {
       curl_easy_cleanup(t.easy);
       t.easy = nullptr;
     }
+    t.file.reset();
     std::erase_if(active, [&](const std::shared_ptr<Transfer>& p) { return p.get() == &t; });
     std::vector<std::uint8_t>().swap(t.buffer);
     t.readPos = 0;
-    std::fill(t.password.begin(), t.password.end(), '\0');  // error texts are final by now
-    t.password.clear();
+    t.ended = true;
   }
 
   void end(Transfer& t, std::string why) {
-    if (!t.done) t.fail(std::move(why));
     release(t);
+    t.conclude(true, std::move(why));
+    std::lock_guard lock(t.m);  // the caller's thread may be masking an error text with it
+    std::fill(t.password.begin(), t.password.end(), '\0');
+    t.password.clear();
   }
 
   void completed(Transfer& t, CURLcode code) {
@@ -237,15 +304,19 @@ struct CurlFtpCore {
       t.handed = std::max(t.handed, static_cast<std::uint64_t>(uploaded));
     }
     if (code == CURLE_OK) {
-      t.sent = t.handed;  // the server confirmed the whole file
-      t.done = true;
+      t.sent.store(t.handed);  // the server confirmed the whole file
+      release(t);
+      t.conclude(false, {});
+      std::lock_guard lock(t.m);
+      std::fill(t.password.begin(), t.password.end(), '\0');
+      t.password.clear();
     } else {
-      t.fail(describe(t, code));
+      std::string why = describe(t, code);
+      end(t, std::move(why));
     }
-    release(t);
   }
 
-  bool configure(Transfer& t, const std::string& url, const FtpAccount& account) {
+  bool configure(Transfer& t, const std::string& url, const FtpAccount& account) const {
     CURL* e = t.easy;
     bool ok = true;
     auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(e, option, value) == CURLE_OK; };
@@ -285,7 +356,9 @@ struct CurlFtpCore {
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_CONNECTTIMEOUT_MS, millis(options.connectTimeoutSeconds));
     set(CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, millis(options.responseTimeoutSeconds) / 1000L));
-    if (options.stallSeconds > 0) {
+    // A transfer that has bytes to send but moves none for this long fails; one paused for the
+    // caller's bytes moves none either, so the limit applies to file uploads alone.
+    if (options.stallSeconds > 0 && t.file) {
       set(CURLOPT_LOW_SPEED_LIMIT, 1L);
       set(CURLOPT_LOW_SPEED_TIME, std::max(1L, millis(options.stallSeconds) / 1000L));
     }
@@ -297,37 +370,71 @@ struct CurlFtpCore {
   // holds (in TLS counted in encrypted bytes, so slightly under, never over).
   static void account(Transfer& t) {
     if (t.handed == 0) return;
-    t.sent = std::max(t.sent, t.handed - std::min(t.handed, unacknowledged(t.socket)));
+    const std::uint64_t acked = t.handed - std::min(t.handed, unacknowledged(t.socket));
+    if (acked > t.sent.load()) t.sent.store(acked);
   }
 
-  void drain(Transfer& t) {
-    const std::uint64_t left = unacknowledged(t.socket);
-    if (left == 0) {
-      t.paused = false;  // the next read gives the last byte
-      curl_easy_pause(t.easy, CURLPAUSE_CONT);
-    } else if (left < t.drainLeft) {
-      t.drainLeft = left;
-      t.drainMoved = Clock::now();
-    } else if (options.stallSeconds > 0 &&
-               Clock::now() - t.drainMoved > std::chrono::duration<double>(options.stallSeconds)) {
-      end(t, "the server stopped taking data");
+  // What the caller asked for since the last round: new transfers, bytes, finish, abort.
+  void takeRequests() {
+    std::vector<std::shared_ptr<Transfer>> added;
+    {
+      std::lock_guard lock(m);
+      added.swap(incoming);
     }
-  }
-
-  void pump() {
-    if (!multi) return;
+    for (auto& t : added) {
+      if (curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+        end(*t, "the FTP client could not start a transfer");
+        continue;
+      }
+      active.push_back(std::move(t));
+    }
     for (const auto& t : std::vector(active)) {
-      if (t->draining && t->paused) drain(*t);
+      bool resume = false;
+      std::string abortWhy;
+      bool aborting = false;
+      {
+        std::lock_guard lock(t->m);
+        aborting = t->aborting;
+        abortWhy = t->abortWhy;
+        if (!t->input.empty()) {
+          if (t->readPos > 0) {
+            t->buffer.erase(t->buffer.begin(), t->buffer.begin() + static_cast<std::ptrdiff_t>(t->readPos));
+            t->readPos = 0;
+          }
+          t->buffer.insert(t->buffer.end(), t->input.begin(), t->input.end());
+          t->input.clear();
+          resume = true;
+        }
+        resume = resume || t->finishing;
+      }
+      if (aborting) {
+        end(*t, abortWhy);
+      } else if (resume && t->paused) {
+        t->paused = false;
+        curl_easy_pause(t->easy, CURLPAUSE_CONT);
+      }
     }
-    int running = 0;
-    curl_multi_perform(multi, &running);
-    for (const auto& t : active) account(*t);
-    int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
-      if (m->msg != CURLMSG_DONE) continue;
-      void* priv = nullptr;
-      curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &priv);
-      if (priv) completed(*static_cast<Transfer*>(priv), m->data.result);
+  }
+
+  void run() {
+    for (;;) {
+      {
+        std::lock_guard lock(m);
+        if (stopping) return;
+      }
+      takeRequests();
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      for (const auto& t : active) account(*t);
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        void* priv = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
+        if (priv) completed(*static_cast<Transfer*>(priv), msg->data.result);
+      }
+      // Woken by the network, by the caller, or to look at the acknowledged bytes again.
+      curl_multi_poll(multi, nullptr, 0, active.empty() ? 1000 : 10, nullptr);
     }
   }
 };
@@ -343,54 +450,82 @@ class CurlUpload final : public FtpUpload {
   CurlUpload(std::shared_ptr<Transfer> t, std::weak_ptr<detail::CurlFtpCore> core)
       : t_(std::move(t)), core_(std::move(core)) {}
   ~CurlUpload() override {
-    if (!t_->done) giveUp("the upload was dropped");
+    if (!t_->done.load()) giveUp("the upload was dropped");
   }
   CurlUpload(const CurlUpload&) = delete;
   CurlUpload& operator=(const CurlUpload&) = delete;
 
   void write(std::span<const std::uint8_t> bytes) override {
-    if (t_->done || bytes.empty()) return;
-    if (bytes.size() > t_->declared - t_->written) {
-      giveUp(std::to_string(t_->written + bytes.size()) + " bytes written for a declared size of " +
-             std::to_string(t_->declared));
+    if (t_->done.load() || bytes.empty()) return;
+    std::string overflow;
+    {
+      std::lock_guard lock(t_->m);
+      if (t_->finishing || bytes.size() > t_->declared - t_->written) {
+        overflow = std::to_string(t_->written + bytes.size()) + " bytes written for a declared size of " +
+                   std::to_string(t_->declared);
+      } else {
+        t_->input.insert(t_->input.end(), bytes.begin(), bytes.end());
+        t_->written += bytes.size();
+      }
+    }
+    if (!overflow.empty()) {
+      giveUp(std::move(overflow));
       return;
     }
-    t_->buffer.insert(t_->buffer.end(), bytes.begin(), bytes.end());
-    t_->written += bytes.size();
-    resume();
+    wake();
   }
   void finish() override {
-    if (t_->done || t_->finishing) return;
-    if (t_->written < t_->declared) {
-      giveUp("finished after " + std::to_string(t_->written) + " of " + std::to_string(t_->declared) +
-             " declared bytes");
+    if (t_->done.load()) return;
+    std::string shortBy;
+    {
+      std::lock_guard lock(t_->m);
+      if (t_->finishing) return;
+      if (t_->written < t_->declared) {
+        shortBy =
+            "finished after " + std::to_string(t_->written) + " of " + std::to_string(t_->declared) + " declared bytes";
+      } else {
+        t_->finishing = true;
+      }
+    }
+    if (!shortBy.empty()) {
+      giveUp(std::move(shortBy));
       return;
     }
-    t_->finishing = true;
-    resume();
+    wake();
   }
   // Counts as failed, so that "done and not failed" always means the file was stored.
   void abort() override {
-    if (!t_->done) giveUp("the upload was aborted");
+    if (!t_->done.load()) giveUp("the upload was aborted");
   }
-  [[nodiscard]] bool done() const override { return t_->done; }
-  [[nodiscard]] bool failed() const override { return t_->failed; }
-  [[nodiscard]] std::string error() const override { return t_->error; }
-  [[nodiscard]] std::uint64_t bytesSent() const override { return t_->sent; }
-  [[nodiscard]] std::string response() const override { return t_->lastReply; }
+  [[nodiscard]] bool done() const override { return t_->done.load(); }
+  [[nodiscard]] bool failed() const override { return t_->failed.load(); }
+  [[nodiscard]] std::string error() const override {
+    if (!t_->done.load()) return {};
+    std::lock_guard lock(t_->m);
+    return t_->error;
+  }
+  [[nodiscard]] std::uint64_t bytesSent() const override { return t_->sent.load(); }
+  [[nodiscard]] std::string response() const override {
+    if (!t_->done.load()) return {};
+    std::lock_guard lock(t_->m);
+    return t_->reply;
+  }
 
  private:
-  void resume() {
-    if (!t_->paused || !t_->easy) return;
-    t_->paused = false;
-    curl_easy_pause(t_->easy, CURLPAUSE_CONT);
+  void wake() {
+    if (auto core = core_.lock()) core->wake();
   }
+  // The caller sees the failure at once; the worker closes the connection at its next round.
   void giveUp(std::string why) {
-    if (auto core = core_.lock()) {
-      core->end(*t_, std::move(why));
-    } else {
-      t_->fail(std::move(why));
+    {
+      std::lock_guard lock(t_->m);
+      if (!t_->aborting) {
+        t_->aborting = true;
+        t_->abortWhy = why;
+      }
     }
+    t_->conclude(true, std::move(why));
+    wake();
   }
 
   std::shared_ptr<Transfer> t_;
@@ -406,40 +541,60 @@ CurlFtpClient::CurlFtpClient(bool allowPlain, Options options)
 
 CurlFtpClient::~CurlFtpClient() = default;
 
+namespace {
+
+std::unique_ptr<FtpUpload> startUpload(const std::shared_ptr<detail::CurlFtpCore>& core, std::shared_ptr<Transfer> t,
+                                       const std::string& url, const FtpAccount& account) {
+  auto upload = std::make_unique<CurlUpload>(t, core);
+  if (!core->multi) {
+    t->conclude(true, "the FTP client could not start");
+    return upload;
+  }
+  t->easy = curl_easy_init();
+  if (!t->easy) {
+    t->conclude(true, "the FTP client could not start a transfer");
+    return upload;
+  }
+  if (!core->configure(*t, url, account)) {
+    curl_easy_cleanup(t->easy);
+    t->easy = nullptr;
+    t->conclude(true, "this libcurl cannot do what the upload needs (FTP with TLS)");
+    return upload;
+  }
+  core->add(std::move(t));
+  return upload;
+}
+
+}  // namespace
+
 std::unique_ptr<FtpUpload> CurlFtpClient::store(const std::string& url, const FtpAccount& account,
                                                 std::uint64_t declaredSize) {
   auto t = std::make_shared<Transfer>();
   t->password = account.password;
   t->declared = declaredSize;
-  auto upload = std::make_unique<CurlUpload>(t, core_);
-  if (!core_->multi) {
-    t->fail("the FTP client could not start");
-    return upload;
-  }
-  t->easy = curl_easy_init();
-  if (!t->easy) {
-    t->fail("the FTP client could not start a transfer");
-    return upload;
-  }
-  if (!core_->configure(*t, url, account)) {
-    curl_easy_cleanup(t->easy);
-    t->easy = nullptr;
-    t->fail("this libcurl cannot do what the upload needs (FTP with TLS)");
-    return upload;
-  }
-  if (curl_multi_add_handle(core_->multi, t->easy) != CURLM_OK) {
-    curl_easy_cleanup(t->easy);
-    t->easy = nullptr;
-    t->fail("the FTP client could not start a transfer");
-    return upload;
-  }
-  core_->active.push_back(std::move(t));
-  return upload;
+  return startUpload(core_, std::move(t), url, account);
 }
 
-void CurlFtpClient::pump() { core_->pump(); }
+std::unique_ptr<FtpUpload> CurlFtpClient::storeFile(const std::string& url, const FtpAccount& account,
+                                                    const std::filesystem::path& path, std::uint64_t size) {
+  auto t = std::make_shared<Transfer>();
+  t->password = account.password;
+  t->declared = size;
+  t->written = size;
+  t->finishing = true;
+  // Opened here, read on the worker: a missing file fails before anything is sent.
+  t->file.reset(std::fopen(path.c_str(), "rbe"));
+  if (!t->file) {
+    auto upload = std::make_unique<CurlUpload>(t, core_);
+    t->conclude(true, "cannot read " + path.string() + ": " + std::strerror(errno));
+    return upload;
+  }
+  return startUpload(core_, std::move(t), url, account);
+}
 
-std::size_t CurlFtpClient::activeUploads() const { return core_->active.size(); }
+void CurlFtpClient::pump() {}
+
+std::size_t CurlFtpClient::activeUploads() const { return core_->unfinished->load(); }
 
 bool CurlFtpClient::allowsPlain() const { return core_->allowPlain; }
 

@@ -3,12 +3,12 @@
 // connections, the server's certificate verified) before the account is sent; plain FTP is
 // used only when the deployment allows it for a server that cannot do TLS.
 //
-// Transfers run on one multi handle that pump() advances once per frame without waiting on the
-// network, except at the very end of an upload: libcurl reads the server's final reply, and
-// says QUIT, inside the pump that completes it. The last byte is held back until finish() and
-// until the network has taken all the others, so that this costs about two round trips, not
-// the time the rest of the file takes to cross a slow link. bytesSent() counts what the server's side
-// acknowledged (on Linux; elsewhere what was handed to the socket).
+// Transfers run on one multi handle driven by a worker thread of the client's own, never by the
+// caller's frames: libcurl reads an upload's final reply, and says QUIT, inside the call that
+// completes it, which takes as long as the server needs to answer. The caller's calls only hand
+// bytes over and read back progress and the outcome. bytesSent() counts what the server's side
+// acknowledged (on Linux; elsewhere what was handed to the socket). storeFile() uploads read
+// the file on the worker too, so that a photo of any size crosses at the network's pace.
 //
 // Each upload has a connection of its own, closed when the upload ends (stored, refused,
 // timed out or aborted): the app stores a file now and then, and a cached idle connection
@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,8 +35,8 @@ struct CurlFtpOptions {
   double connectTimeoutSeconds = 30;  // connecting, TLS handshake and login
   // Waiting for one server reply (also bounds the round trip at the end of an upload).
   double responseTimeoutSeconds = 30;
-  // A transfer that has bytes to send but moves none for this long fails. One waiting for the
-  // caller's bytes never times out: the caller decides when to give up (abort()).
+  // A file upload that moves no byte for this long fails. One waiting for the caller's bytes
+  // never times out: the caller decides when to give up (abort()).
   double stallSeconds = 60;
 };
 
@@ -53,8 +54,11 @@ class CurlFtpClient final : public FtpClient {
 
   std::unique_ptr<FtpUpload> store(const std::string& url, const FtpAccount& account,
                                    std::uint64_t declaredSize) override;
+  std::unique_ptr<FtpUpload> storeFile(const std::string& url, const FtpAccount& account,
+                                       const std::filesystem::path& path, std::uint64_t size) override;
 
-  // Advances every transfer and completes the ones that ended; never waits for bytes.
+  // Nothing left to do on the caller's thread: the worker advances every transfer. Kept so that
+  // callers written for a pumped client still work.
   void pump();
   [[nodiscard]] std::size_t activeUploads() const;
   [[nodiscard]] bool allowsPlain() const;

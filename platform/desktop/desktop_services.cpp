@@ -11,6 +11,7 @@
 #include "platform/desktop/gallery_files.hpp"
 #include "platform/desktop/sqlite_preferences.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/services/clock.hpp"
 #include "platform/services/device.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/text_table.hpp"
@@ -51,7 +52,11 @@ void installDesktopServices(Engine& engine, const DesktopServiceOptions& options
     auto gallery = std::make_shared<FileGallery>(pictures);
     services.provide<Gallery>(gallery);
     services.provide<FileGallery>(gallery);
+    services.addPump([weak = std::weak_ptr<FileGallery>(gallery)] {
+      if (auto live = weak.lock()) live->pump();
+    });
   }
+  services.provide<LocalClock>(std::make_shared<SystemLocalClock>());
   provideDesktopUrlOpener(services);
 }
 

@@ -1,8 +1,10 @@
 #include "platform/desktop/gallery_files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -127,104 +129,256 @@ std::string fileAddress(const fs::path& absolutePath) {
   return out;
 }
 
-FileGallery::FileGallery(fs::path folder) : folder_(fs::absolute(std::move(folder))) { loadIndex(); }
+// ------------------------------------------------------------------ background jobs
+
+BackgroundJobs::~BackgroundJobs() {
+  {
+    std::lock_guard lock(m_);
+    stopping_ = true;
+  }
+  cv_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+void BackgroundJobs::post(Job job) {
+  std::lock_guard lock(m_);
+  jobs_.push_back(std::move(job));
+  ++inFlight_;
+  if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+  cv_.notify_all();
+}
+
+void BackgroundJobs::run() {
+  std::unique_lock lock(m_);
+  for (;;) {
+    cv_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+    // Jobs posted before the end still run: a photo the user took is written.
+    if (jobs_.empty()) return;
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
+    std::function<void()> answer;
+    try {
+      answer = job();
+    } catch (...) {
+      answer = nullptr;  // a job reports its own failures; nothing may escape the thread
+    }
+    lock.lock();
+    answers_.push_back(std::move(answer));
+    cv_.notify_all();
+  }
+}
+
+void BackgroundJobs::deliver(bool all) {
+  std::deque<std::function<void()>> ready;
+  {
+    std::unique_lock lock(m_);
+    if (all) cv_.wait(lock, [&] { return answers_.size() == inFlight_; });
+    ready.swap(answers_);
+    inFlight_ -= ready.size();
+  }
+  for (auto& answer : ready) {
+    if (answer) answer();
+  }
+}
+
+void BackgroundJobs::finish() {
+  std::unique_lock lock(m_);
+  cv_.wait(lock, [&] { return answers_.size() == inFlight_; });
+  inFlight_ = 0;
+  answers_.clear();
+}
+
+std::size_t BackgroundJobs::pending() const {
+  std::lock_guard lock(m_);
+  return inFlight_;
+}
+
+// ------------------------------------------------------------------ the gallery
+
+namespace {
+
+constexpr const char* kHiddenPrefix = ".writing-";
+
+void syncFolder(const fs::path& folder) {
+  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);  // renames and new names reach the disk
+    ::close(dir);
+  }
+}
+
+std::optional<GalleryItem> itemOf(const nlohmann::json& e, const fs::path& folder) {
+  if (!e.is_object()) return std::nullopt;
+  auto str = [&](const char* k) { return e.contains(k) && e[k].is_string() ? e[k].get<std::string>() : ""; };
+  auto num = [&](const char* k) { return e.contains(k) && e[k].is_number_integer() ? e[k].get<int>() : 0; };
+  // Only names of files in this folder: the index is data from disk like any other.
+  const std::string name = str("file");
+  if (!plainFileName(name)) return std::nullopt;
+  GalleryItem item;
+  item.file = folder / name;
+  item.address = fileAddress(item.file);
+  item.title = str("title");
+  item.description = str("description");
+  item.width = num("width");
+  item.height = num("height");
+  return item;
+}
+
+}  // namespace
+
+FileGallery::FileGallery(fs::path folder) : folder_(fs::absolute(std::move(folder))) {
+  loadLegacyIndex();
+  loadIndex();
+  // Pictures that were being written when a process died.
+  std::error_code ec;
+  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().rfind(kHiddenPrefix, 0) == 0) fs::remove(it->path(), ec);
+  }
+}
+
+FileGallery::~FileGallery() {
+  // The photos still being written are finished; nobody is left to hear about them.
+  jobs_.finish();
+  if (indexFd_ >= 0) ::close(indexFd_);
+}
 
 std::optional<fs::path> FileGallery::defaultFolder() {
   return picturesFolder(std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME"));
 }
 
-void FileGallery::loadIndex() {
-  std::ifstream in(indexFile(), std::ios::binary);
+std::vector<GalleryItem> FileGallery::items() const {
+  std::lock_guard lock(m_);
+  return items_;
+}
+
+std::string FileGallery::lastError() const {
+  std::lock_guard lock(m_);
+  return lastError_;
+}
+
+void FileGallery::loadLegacyIndex() {
+  std::ifstream in(legacyIndexFile(), std::ios::binary);
   if (!in) return;
   std::stringstream text;
   text << in.rdbuf();
   const auto j = nlohmann::json::parse(text.str(), nullptr, false);
   if (j.is_discarded() || !j.is_object() || !j.contains("items") || !j["items"].is_array()) return;
   for (const auto& e : j["items"]) {
-    if (!e.is_object()) continue;
-    auto str = [&](const char* k) { return e.contains(k) && e[k].is_string() ? e[k].get<std::string>() : ""; };
-    auto num = [&](const char* k) { return e.contains(k) && e[k].is_number_integer() ? e[k].get<int>() : 0; };
-    // Only names of files in this folder: the index is data from disk like any other.
-    const std::string name = str("file");
-    if (!plainFileName(name)) continue;
-    GalleryItem item;
-    item.file = folder_ / name;
-    item.address = fileAddress(item.file);
-    item.title = str("title");
-    item.description = str("description");
-    item.width = num("width");
-    item.height = num("height");
-    items_.push_back(std::move(item));
+    if (auto item = itemOf(e, folder_)) items_.push_back(std::move(*item));
   }
 }
 
-bool FileGallery::writeIndex() {
-  nlohmann::json list = nlohmann::json::array();
-  for (const auto& item : items_) {
-    list.push_back({{"file", item.file.filename().string()},
-                    {"title", item.title},
-                    {"description", item.description},
-                    {"width", item.width},
-                    {"height", item.height}});
+void FileGallery::loadIndex() {
+  std::ifstream in(indexFile(), std::ios::binary);
+  if (!in) return;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = buffer.str();
+  std::size_t at = 0;
+  // A line is whole once its newline is there; what follows the last one was cut short.
+  for (std::size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
+    const auto j = nlohmann::json::parse(text.substr(at, nl - at), nullptr, false);
+    if (j.is_discarded()) continue;
+    if (auto item = itemOf(j, folder_)) items_.push_back(std::move(*item));
   }
-  // Titles are whatever the app was given; bytes that are not UTF-8 must not stop the write.
-  const std::string text =
-      nlohmann::json{{"items", list}}.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  if (at != text.size()) cutAt_ = at;
+}
 
-  // A new file renamed over the old one: a crash leaves either index whole, never half of one.
-  std::string tmp = (folder_ / ".index.json.XXXXXX").string();
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) {
-    lastError_ = "cannot write the gallery index: " + std::string(std::strerror(errno));
-    return false;
+bool FileGallery::appendIndex(const GalleryItem& item, std::string& error) {
+  if (indexFd_ < 0) {
+    indexFd_ = ::open(indexFile().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (indexFd_ < 0) {
+      error = "cannot write the gallery index: " + std::string(std::strerror(errno));
+      return false;
+    }
+    syncFolder(folder_);
   }
+  if (cutAt_) {
+    if (::ftruncate(indexFd_, static_cast<off_t>(*cutAt_)) != 0) {
+      error = "cannot repair the gallery index: " + std::string(std::strerror(errno));
+      return false;
+    }
+    cutAt_.reset();
+  }
+  const nlohmann::json line{{"file", item.file.filename().string()},
+                            {"title", item.title},
+                            {"description", item.description},
+                            {"width", item.width},
+                            {"height", item.height}};
+  // Titles are whatever the app was given; bytes that are not UTF-8 must not stop the write.
+  const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  const off_t before = ::lseek(indexFd_, 0, SEEK_END);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (!finishFile(fd, {bytes, text.size()}) || ::rename(tmp.c_str(), indexFile().c_str()) != 0) {
-    lastError_ = "cannot write the gallery index: " + std::string(std::strerror(errno));
-    ::unlink(tmp.c_str());
+  if (!writeAll(indexFd_, {bytes, text.size()}) || ::fdatasync(indexFd_) != 0) {
+    error = "cannot write the gallery index: " + std::string(std::strerror(errno));
+    if (before >= 0 && ::ftruncate(indexFd_, before) != 0) cutAt_ = static_cast<std::uint64_t>(before);
     return false;
-  }
-  if (int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);  // the rename itself reaches the disk
-    ::close(dir);
   }
   return true;
 }
 
-std::string FileGallery::insertImage(const Texture& image, const std::string& title, const std::string& description) {
-  lastError_.clear();
+GalleryInsertResult FileGallery::insert(const Texture& image, const std::string& title,
+                                        const std::string& description) {
+  GalleryInsertResult result;
   std::vector<std::uint8_t> png;
   try {
     png = encodePng(image);
   } catch (const ValueError& e) {
-    lastError_ = e.what();
-    return "";
+    result.error = e.what();
+    return result;
   }
   std::error_code ec;
   fs::create_directories(folder_, ec);
   if (ec) {
-    lastError_ = "cannot create " + folder_.string() + ": " + ec.message();
-    return "";
+    result.error = "cannot create " + folder_.string() + ": " + ec.message();
+    return result;
   }
 
-  // O_EXCL: an earlier picture, or a link planted under the name, is never written through.
-  const std::string stem = sanitizeFileName(title);
-  fs::path file;
-  int fd = -1;
-  for (int n = 1; n <= 10000 && fd < 0; ++n) {
-    file = folder_ / (stem + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".png");
-    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  // Written and synced under a hidden name first, so that a listed name never shows half a file.
+  std::string hidden = (folder_ / (std::string(kHiddenPrefix) + "XXXXXX")).string();
+  int fd = ::mkstemp(hidden.data());
   if (fd < 0) {
-    lastError_ = "cannot create a picture in " + folder_.string() + ": " + std::strerror(errno);
-    return "";
+    result.error = "cannot create a picture in " + folder_.string() + ": " + std::strerror(errno);
+    return result;
   }
+  ::fchmod(fd, 0644);
   if (!finishFile(fd, png)) {
-    lastError_ = "cannot write " + file.string() + ": " + std::strerror(errno);
-    ::unlink(file.c_str());
-    return "";
+    result.error = "cannot write a picture in " + folder_.string() + ": " + std::strerror(errno);
+    ::unlink(hidden.c_str());
+    return result;
   }
+
+  std::lock_guard lock(m_);
+  // O_EXCL reserves a name no earlier picture has (titles repeat: the 12-hour clock comes round
+  // twice a day), and never writes through a link planted under it; the rename then replaces
+  // that empty placeholder in one step.
+  std::string_view base = title;
+  if (base.size() > 4) {
+    std::string ext(base.substr(base.size() - 4));
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".png") base.remove_suffix(4);  // a title that names its file already
+  }
+  const std::string stem = sanitizeFileName(base);
+  fs::path file;
+  int reserved = -1;
+  for (int n = 1; n <= 10000 && reserved < 0; ++n) {
+    file = folder_ / (stem + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".png");
+    reserved = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (reserved < 0 && errno != EEXIST) break;
+  }
+  if (reserved < 0) {
+    result.error = "cannot create a picture in " + folder_.string() + ": " + std::strerror(errno);
+    ::unlink(hidden.c_str());
+    return result;
+  }
+  ::close(reserved);
+  if (::rename(hidden.c_str(), file.c_str()) != 0) {
+    result.error = "cannot write " + file.string() + ": " + std::strerror(errno);
+    ::unlink(hidden.c_str());
+    ::unlink(file.c_str());
+    return result;
+  }
+  syncFolder(folder_);
 
   GalleryItem item;
   item.file = file;
@@ -233,14 +387,37 @@ std::string FileGallery::insertImage(const Texture& image, const std::string& ti
   item.description = description;
   item.width = image.width;
   item.height = image.height;
-  items_.push_back(item);
-  // A picture the index does not know would be untitled: both are written, or neither.
-  if (!writeIndex()) {
-    items_.pop_back();
+  // A picture the index does not know would be untitled: both are kept, or neither.
+  if (!appendIndex(item, result.error)) {
     ::unlink(file.c_str());
-    return "";
+    return result;
   }
-  return item.address;
+  items_.push_back(item);
+  result.address = item.address;
+  result.file = item.file;
+  return result;
+}
+
+std::string FileGallery::insertImage(const Texture& image, const std::string& title, const std::string& description) {
+  GalleryInsertResult r = insert(image, title, description);
+  std::lock_guard lock(m_);
+  lastError_ = r.error;
+  return r.address;
+}
+
+void FileGallery::insertImageAsync(std::shared_ptr<const Texture> image, std::string title, std::string description,
+                                   OnInserted onDone) {
+  jobs_.post([this, image = std::move(image), title = std::move(title), description = std::move(description),
+              onDone = std::move(onDone)]() -> std::function<void()> {
+    GalleryInsertResult r = image ? insert(*image, title, description) : GalleryInsertResult{{}, {}, "no image"};
+    {
+      std::lock_guard lock(m_);
+      lastError_ = r.error;
+    }
+    return [onDone, r = std::move(r)] {
+      if (onDone) onDone(r);
+    };
+  });
 }
 
 }  // namespace dolvik

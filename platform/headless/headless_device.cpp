@@ -1,7 +1,10 @@
 #include "platform/headless/headless_device.hpp"
 
+#include <fstream>
+#include <iterator>
 #include <utility>
 
+#include "platform/codecs/image_codec.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/headless/headless_services.hpp"
 #include "platform/render/texture.hpp"
@@ -10,6 +13,12 @@
 namespace dolvik {
 
 // ------------------------------------------------------------------ gallery
+
+GalleryItem HeadlessGallery::addressed(GalleryItem item) {
+  item.address = "content://media/external/images/media/" + std::to_string(items_.size() + 1);
+  items_.push_back(item);
+  return item;
+}
 
 std::string HeadlessGallery::insertImage(const Texture& image, const std::string& title,
                                          const std::string& description) {
@@ -21,10 +30,63 @@ std::string HeadlessGallery::insertImage(const Texture& image, const std::string
     ++failedInserts_;
     return "";
   }
-  GalleryItem item = files_.items().back();
-  item.address = "content://media/external/images/media/" + std::to_string(items_.size() + 1);
-  items_.push_back(item);
-  return item.address;
+  return addressed(files_.items().back()).address;
+}
+
+void HeadlessGallery::insertImageAsync(std::shared_ptr<const Texture> image, std::string title, std::string description,
+                                       OnInserted onDone) {
+  if (!insertsSucceed_) {
+    refused_.emplace_back([this, onDone = std::move(onDone)] {
+      ++failedInserts_;
+      if (onDone) onDone({{}, {}, "the gallery refused the picture"});
+    });
+    return;
+  }
+  files_.insertImageAsync(std::move(image), std::move(title), std::move(description),
+                          [this, onDone = std::move(onDone)](const GalleryInsertResult& r) {
+                            GalleryInsertResult answer = r;
+                            if (r.ok()) {
+                              GalleryItem item;
+                              for (const GalleryItem& i : files_.items()) {
+                                if (i.file == r.file) item = i;
+                              }
+                              answer.address = addressed(item).address;
+                            } else {
+                              ++failedInserts_;
+                            }
+                            if (onDone) onDone(answer);
+                          });
+}
+
+void HeadlessGallery::pump() {
+  files_.pump(/*all=*/true);
+  auto refused = std::exchange(refused_, {});
+  for (auto& answer : refused) answer();
+}
+
+// ------------------------------------------------------------------ clock
+
+namespace {
+
+// 2026-03-05 15:00:00, a Thursday afternoon.
+constexpr std::int64_t kDefaultClock = 1772722800;
+
+}  // namespace
+
+HeadlessClock::HeadlessClock(std::function<double()> elapsed) : elapsed_(std::move(elapsed)), base_(kDefaultClock) {}
+
+std::tm HeadlessClock::now() const {
+  const double moved = elapsed_ ? elapsed_() - baseElapsed_ : 0.0;
+  const auto t = static_cast<std::time_t>(base_ + static_cast<std::int64_t>(moved));
+  std::tm out{};
+  gmtime_r(&t, &out);
+  return out;
+}
+
+void HeadlessClock::set(const std::tm& local) {
+  std::tm copy = local;
+  base_ = static_cast<std::int64_t>(timegm(&copy));
+  baseElapsed_ = elapsed_ ? elapsed_() : 0.0;
 }
 
 // ------------------------------------------------------------------ dialogs
@@ -86,6 +148,27 @@ void HeadlessImagePicker::setDefaultHandlers(OnPicked onPicked, OnFailed onFaile
 
 HeadlessImagePicker::Delivered HeadlessImagePicker::deliverImage(int width, int height) {
   auto image = pattern(width, height);
+  if (pending_) {
+    Pick p = std::move(*pending_);
+    pending_.reset();
+    if (p.onPicked) p.onPicked(image);
+    return Delivered::ToPick;
+  }
+  if (!hasDefaultHandlers()) return Delivered::Nowhere;
+  if (defaultPicked_) defaultPicked_(image);
+  return Delivered::ToDefaults;
+}
+
+HeadlessImagePicker::Delivered HeadlessImagePicker::deliverFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return deliverFailure("cannot open " + file.string());
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::shared_ptr<Texture> image;
+  try {
+    image = decodeImage(bytes, file.string());
+  } catch (const ValueError& e) {
+    return deliverFailure(e.what());
+  }
   if (pending_) {
     Pick p = std::move(*pending_);
     pending_.reset();
@@ -177,7 +260,11 @@ std::shared_ptr<T> provideBoth(Services& services, std::shared_ptr<T> impl) {
 
 void installHeadlessDevice(Engine& engine, const HeadlessPlatform::Options& options) {
   Services& s = engine.services();
-  provideBoth<Gallery>(s, std::make_shared<HeadlessGallery>(options.dataDir / "gallery"));
+  auto gallery = provideBoth<Gallery>(s, std::make_shared<HeadlessGallery>(options.dataDir / "gallery"));
+  s.addPump([weak = std::weak_ptr<HeadlessGallery>(gallery)] {
+    if (auto live = weak.lock()) live->pump();
+  });
+  provideBoth<LocalClock>(s, std::make_shared<HeadlessClock>([&engine] { return engine.time().unscaledTime(); }));
   provideBoth<NativeDialogs>(s, std::make_shared<HeadlessDialogs>());
   provideBoth<ShareService>(s, std::make_shared<HeadlessShares>());
   provideBoth<UrlOpener>(s, std::make_shared<HeadlessUrlOpener>());

@@ -4,6 +4,8 @@
 // the app asked of it and lets a script or a test play the user's or the system's part.
 
 #include <cstddef>
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/desktop/gallery_files.hpp"
+#include "platform/services/clock.hpp"
 #include "platform/services/device.hpp"
 #include "platform/services/dialogs.hpp"
 #include "platform/services/gallery.hpp"
@@ -29,7 +32,12 @@ class HeadlessGallery : public Gallery {
   explicit HeadlessGallery(std::filesystem::path folder) : files_(std::move(folder)) {}
 
   std::string insertImage(const Texture& image, const std::string& title, const std::string& description) override;
+  // Written on the file gallery's worker; the answer comes at the next pump, which waits for
+  // it, so that scripts see it in the same frame on every run.
+  void insertImageAsync(std::shared_ptr<const Texture> image, std::string title, std::string description,
+                        OnInserted onDone) override;
   [[nodiscard]] std::vector<GalleryItem> items() const override { return items_; }
+  void pump();
 
   // While off, every insert fails (returns "") and nothing is written.
   void setInsertsSucceed(bool succeed) { insertsSucceed_ = succeed; }
@@ -38,8 +46,10 @@ class HeadlessGallery : public Gallery {
   [[nodiscard]] const std::filesystem::path& folder() const { return files_.folder(); }
 
  private:
+  GalleryItem addressed(GalleryItem item);
   FileGallery files_;
   std::vector<GalleryItem> items_;
+  std::vector<std::function<void()>> refused_;  // failed inserts, answered at the next pump
   bool insertsSucceed_ = true;
   int failedInserts_ = 0;
 };
@@ -105,6 +115,9 @@ class HeadlessImagePicker : public ImagePicker {
   // Throws ValueError for a size outside 1..kMaxTextureSize.
   Delivered deliverImage(int width, int height);
   Delivered deliverFailure(const std::string& error);
+  // The picture in a PNG or JPEG file, decoded (and turned upright) as the platform does; a file
+  // that cannot be read or decoded is delivered as a failure naming why.
+  Delivered deliverFile(const std::filesystem::path& file);
 
   [[nodiscard]] bool waiting() const { return pending_.has_value(); }
   [[nodiscard]] bool hasDefaultHandlers() const { return defaultPicked_ || defaultFailed_; }
@@ -136,6 +149,21 @@ class HeadlessUrlOpener : public UrlOpener {
 
  private:
   std::vector<std::string> opened_, refused_;
+};
+
+// The local clock of a scenario: a fixed date (2026-03-05 15:00:00 unless set) that moves with
+// the app's simulated time.
+class HeadlessClock : public LocalClock {
+ public:
+  explicit HeadlessClock(std::function<double()> elapsed);
+  [[nodiscard]] std::tm now() const override;
+  // From now on the clock reads `local` (a broken-down local time), moving on from there.
+  void set(const std::tm& local);
+
+ private:
+  std::function<double()> elapsed_;
+  std::int64_t base_ = 0;   // seconds of the wall time, counted as if it were UTC
+  double baseElapsed_ = 0;  // elapsed() when base_ was set
 };
 
 class HeadlessWifiService : public WifiService {

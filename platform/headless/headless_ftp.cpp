@@ -1,5 +1,8 @@
 #include "platform/headless/headless_ftp.hpp"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "platform/engine/engine.hpp"
@@ -19,6 +22,8 @@ struct HeadlessTransfer {
   std::uint64_t written = 0;
   std::uint64_t sent = 0;
   std::optional<std::string> refusal;
+  std::optional<std::uint64_t> stallAfter;
+  bool fromFile = false;  // pending is the whole file, delivered bytesPerPump at a time
   bool finishing = false;
   bool done = false;
   bool failed = false;
@@ -40,9 +45,27 @@ namespace {
 
 using detail::HeadlessTransfer;
 
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The file name a server stores: the URL's last segment, percent-decoded.
 std::string lastSegment(const std::string& url) {
   std::string path = url.substr(0, url.find_first_of("?#"));
-  return path.substr(path.rfind('/') + 1);
+  const std::string segment = path.substr(path.rfind('/') + 1);
+  std::string out;
+  for (std::size_t i = 0; i < segment.size(); ++i) {
+    if (segment[i] == '%' && i + 2 < segment.size() && hexDigit(segment[i + 1]) >= 0 && hexDigit(segment[i + 2]) >= 0) {
+      out += static_cast<char>(hexDigit(segment[i + 1]) * 16 + hexDigit(segment[i + 2]));
+      i += 2;
+    } else {
+      out += segment[i];
+    }
+  }
+  return out;
 }
 
 class HeadlessUpload final : public FtpUpload {
@@ -105,8 +128,32 @@ std::unique_ptr<FtpUpload> HeadlessFtpClient::store(const std::string& url, cons
     t->refusal = std::move(refusals_.front());
     refusals_.pop_front();
   }
+  if (!stalls_.empty()) {
+    t->stallAfter = stalls_.front();
+    stalls_.pop_front();
+  }
   active_.push_back(t);
   return std::make_unique<HeadlessUpload>(std::move(t));
+}
+
+std::unique_ptr<FtpUpload> HeadlessFtpClient::storeFile(const std::string& url, const FtpAccount& account,
+                                                        const std::filesystem::path& path, std::uint64_t size) {
+  auto upload = store(url, account, size);
+  const auto& t = active_.back();
+  t->fromFile = true;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes;
+  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) {
+    t->fail("cannot read " + path.string());
+  } else if (bytes.size() != size) {
+    t->fail(path.string() + " holds " + std::to_string(bytes.size()) + " bytes, not " + std::to_string(size));
+  } else {
+    t->pending = std::move(bytes);
+    t->written = size;
+    t->finishing = true;
+  }
+  return upload;
 }
 
 void HeadlessFtpClient::pump() {
@@ -116,10 +163,14 @@ void HeadlessFtpClient::pump() {
       t->fail(std::move(*t->refusal));
       continue;
     }
-    t->received.insert(t->received.end(), t->pending.begin(), t->pending.end());
-    t->sent += t->pending.size();
-    t->pending.clear();
-    if (!t->finishing) continue;
+    std::uint64_t n = t->pending.size();
+    if (t->fromFile) n = std::min<std::uint64_t>(n, bytesPerPump_);
+    if (t->stallAfter) n = std::min<std::uint64_t>(n, *t->stallAfter - std::min(*t->stallAfter, t->sent));
+    const auto cut = t->pending.begin() + static_cast<std::ptrdiff_t>(n);
+    t->received.insert(t->received.end(), t->pending.begin(), cut);
+    t->pending.erase(t->pending.begin(), cut);
+    t->sent += n;
+    if (!t->finishing || !t->pending.empty()) continue;
     files_.push_back({lastSegment(t->url), t->url, t->user, t->received.size(), std::move(t->received)});
     t->response = kCompleteReply;
     t->done = true;

@@ -38,6 +38,18 @@ class HeadlessFtpClient final : public FtpClient {
 
   std::unique_ptr<FtpUpload> store(const std::string& url, const FtpAccount& account,
                                    std::uint64_t declaredSize) override;
+  // Reads the file at once (a stand-in needs no worker); its bytes reach the server over the
+  // following pumps at bytesPerPump().
+  std::unique_ptr<FtpUpload> storeFile(const std::string& url, const FtpAccount& account,
+                                       const std::filesystem::path& path, std::uint64_t size) override;
+
+  // How many bytes of a file upload reach the server at each pump (a link of about 15 MB/s
+  // at 60 frames a second unless set).
+  void setBytesPerPump(std::uint64_t n) { bytesPerPump_ = n == 0 ? 1 : n; }
+  [[nodiscard]] std::uint64_t bytesPerPump() const { return bytesPerPump_; }
+  // The next upload stops moving after this many bytes, as when the network goes silent;
+  // calls queue one each.
+  void stallNext(std::uint64_t afterBytes) { stalls_.push_back(afterBytes); }
 
   // The next store request fails with this error; calls queue one refusal each.
   void refuseNext(std::string error) { refusals_.push_back(std::move(error)); }
@@ -53,6 +65,8 @@ class HeadlessFtpClient final : public FtpClient {
 
  private:
   std::deque<std::string> refusals_;
+  std::deque<std::uint64_t> stalls_;
+  std::uint64_t bytesPerPump_ = 256 * 1024;
   std::vector<std::shared_ptr<detail::HeadlessTransfer>> active_;
   std::vector<StoredFile> files_;
   std::size_t requests_ = 0;

@@ -3,6 +3,7 @@
 // never block a frame, then reads the server's final response.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -36,6 +37,11 @@ class FtpClient {
   // url: "ftp://host[:port]/folder/name". The transfer starts in the background.
   virtual std::unique_ptr<FtpUpload> store(const std::string& url, const FtpAccount& account,
                                            std::uint64_t declaredSize) = 0;
+  // Stores the file at `path`, of `size` bytes, which the transport reads itself, off the
+  // caller's frames: the upload is already finished from the caller's side (no write() or
+  // finish()). It fails when the file cannot be read or holds another number of bytes.
+  virtual std::unique_ptr<FtpUpload> storeFile(const std::string& url, const FtpAccount& account,
+                                               const std::filesystem::path& path, std::uint64_t size) = 0;
 };
 
 }  // namespace dolvik

@@ -8,6 +8,7 @@ Listens on a free loopback port and reports on standard output, one line each:
   incomplete PATH  a transfer ended before its end
 It exits when its standard input closes, so it never outlives the process that started it.
 With --read-limit it reads uploads no faster than that many bytes a second, like a slow link.
+With --reply-delay it sends the final reply of each transfer that many seconds late.
 """
 
 import argparse
@@ -79,9 +80,16 @@ def counted_dtp(base, read_limit):
     return Dtp
 
 
-def counted_handler(base, dtp, root):
+def counted_handler(base, dtp, root, reply_delay=0.0):
     class Handler(base):
         dtp_handler = dtp
+
+        def respond(self, resp, *args, **kwargs):
+            if reply_delay and resp.startswith("226"):
+                self.ioloop.call_later(reply_delay, lambda: base.respond(self, resp, *args, **kwargs),
+                                       _errback=self.handle_error)
+                return
+            base.respond(self, resp, *args, **kwargs)
 
         def on_connect(self):
             count(+1)
@@ -109,6 +117,7 @@ def main():
     p.add_argument("--read-only", action="append", default=[],
                    help="a folder under the root where the user may not write")
     p.add_argument("--read-limit", type=int, default=0, help="bytes a second read from an upload")
+    p.add_argument("--reply-delay", type=float, default=0.0, help="seconds before a transfer's final reply")
     args = p.parse_args()
 
     logging.basicConfig(level=logging.ERROR, stream=sys.stderr)
@@ -121,13 +130,14 @@ def main():
         authorizer.override_perm(args.user, path, perm="elr", recursive=True)
 
     if args.tls == "required":
-        handler = counted_handler(TLS_FTPHandler, counted_dtp(TLS_DTPHandler, args.read_limit), root)
+        handler = counted_handler(TLS_FTPHandler, counted_dtp(TLS_DTPHandler, args.read_limit), root,
+                                  args.reply_delay)
         handler.certfile = args.cert
         handler.keyfile = args.key
         handler.tls_control_required = True
         handler.tls_data_required = True
     else:
-        handler = counted_handler(FTPHandler, counted_dtp(DTPHandler, args.read_limit), root)
+        handler = counted_handler(FTPHandler, counted_dtp(DTPHandler, args.read_limit), root, args.reply_delay)
     handler.authorizer = authorizer
     handler.banner = "test server ready"
 

@@ -171,7 +171,8 @@ TEST_F(FtpIntegration, FiveMegabytesArriveIntactOverTlsWhileFramesRun) {
 // would make libcurl wait in one pump for the rest to cross; the end is instead spread over
 // frames, and the progress follows what the server's side acknowledged.
 TEST_F(FtpIntegration, ASlowServerGetsTheEndOfTheUploadOverSeveralFrames) {
-  ASSERT_NO_FATAL_FAILURE(startServer(true, 2'000'000));
+  // Two seconds of reading for the megabyte: even a loaded machine sees the upload under way.
+  ASSERT_NO_FATAL_FAILURE(startServer(true, 500'000));
   CurlFtpClient client(false, trusting());
   const auto data = randomBytes(1024 * 1024, 13);
   auto up = client.store(server_.url("img/photoshalvane/slow.bin"), {kUser, kPassword}, data.size());
@@ -356,7 +357,12 @@ TEST_P(FtpIntegrationGiveUp, ClosesTheConnectionAtOnce) {
   const auto data = randomBytes(5 * 1024 * 1024, 9);
   auto up = client->store(server_.url("img/photoshalvane/cut.bin"), {kUser, kPassword}, data.size());
   std::size_t written = 0;
-  drive(*client, *up, data, written, [&] { return up->bytesSent() >= 512 * 1024; });
+  // The transfer runs on the client's worker, so the writes may run ahead of it: they stop at
+  // 2 MB, never the whole file, and the upload then waits for the rest mid-transfer.
+  drive(*client, *up, data, written, [&] { return up->bytesSent() >= 512 * 1024 || written >= 2 * 1024 * 1024; });
+  for (const auto end = Clock::now() + 20s; up->bytesSent() < 512 * 1024 && !up->done() && Clock::now() < end;) {
+    std::this_thread::sleep_for(1ms);
+  }
   ASSERT_FALSE(up->done()) << up->error();
   ASSERT_GE(up->bytesSent(), 512u * 1024u);
   ASSERT_TRUE(server_.waitUntilOpen(2)) << "control and data connections should be open mid-transfer";

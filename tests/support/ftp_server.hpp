@@ -85,7 +85,8 @@ class FtpServer {
     fs::path key;
     fs::path errorLog;
     std::vector<std::string> readOnly;
-    long readLimit = 0;  // bytes a second the server reads from an upload; 0: no limit
+    long readLimit = 0;     // bytes a second the server reads from an upload; 0: no limit
+    double replyDelay = 0;  // seconds the final reply of a transfer comes late
     std::string user = "shop";
     std::string password;
   };
@@ -106,6 +107,7 @@ class FtpServer {
     if (c.tls) args.insert(args.end(), {"--cert", c.cert.string(), "--key", c.key.string()});
     for (const auto& f : c.readOnly) args.insert(args.end(), {"--read-only", f});
     args.insert(args.end(), {"--read-limit", std::to_string(c.readLimit)});
+    args.insert(args.end(), {"--reply-delay", std::to_string(c.replyDelay)});
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return "no pipe";
     if (pipe2(out, O_CLOEXEC) != 0) {

@@ -1,8 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -218,9 +221,9 @@ TEST(DeviceFileGallery, WritesAPngAndAnIndexThatSurviveARestart) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"_._etc_x (2).png", "_._etc_x.png", "index.json"}));
-  const auto index = nlohmann::json::parse(readFile(folder / "index.json"));
-  EXPECT_EQ(index["items"][0]["title"], hostile);
+  EXPECT_EQ(names, (std::vector<std::string>{"_._etc_x (2).png", "_._etc_x.png", "index.jsonl"}));
+  const std::string index = readFile(folder / "index.jsonl");
+  EXPECT_EQ(nlohmann::json::parse(index.substr(0, index.find('\n')))["title"], hostile);
 
   FileGallery reopened(folder);
   const auto items = reopened.items();
@@ -268,6 +271,100 @@ TEST(DeviceFileGallery, FailsWithAReasonAndLeavesNothingBehind) {
   fs::create_symlink(dir.path() / "target.png", dir.path() / "ok" / "t.png");
   EXPECT_EQ(gallery.insertImage(*gradient(2, 2), "t", "d"), fileAddress(dir.path() / "ok" / "t (2).png"));
   EXPECT_FALSE(fs::exists(dir.path() / "target.png"));
+}
+
+TEST(DeviceFileGallery, AnInsertAppendsOneLineAndLeavesTheRestOfTheIndexAlone) {
+  test::TempDir dir;
+  FileGallery gallery(dir.path() / "g");
+  std::string before;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_FALSE(gallery.insertImage(*gradient(2, 2), "Photo " + std::to_string(i), "d").empty());
+    const std::string now = readFile(gallery.indexFile());
+    // What was there stays byte for byte; one line is added.
+    ASSERT_EQ(now.compare(0, before.size(), before), 0) << "insert " << i;
+    EXPECT_EQ(std::count(now.begin() + static_cast<std::ptrdiff_t>(before.size()), now.end(), '\n'), 1);
+    before = now;
+  }
+  EXPECT_EQ(FileGallery(dir.path() / "g").items().size(), 20u);
+}
+
+TEST(DeviceFileGallery, ALineCutShortIsNotListedAndIsCutOffBeforeTheNextInsert) {
+  test::TempDir dir;
+  {
+    FileGallery gallery(dir.path() / "g");
+    ASSERT_FALSE(gallery.insertImage(*gradient(2, 2), "whole", "d").empty());
+  }
+  const fs::path index = dir.path() / "g" / "index.jsonl";
+  {
+    std::ofstream out(index, std::ios::app | std::ios::binary);
+    out << R"({"file": "half.png", "title": "ha)";
+  }
+  dir.write("g/.writing-abc123", "half a picture");
+  FileGallery reopened(dir.path() / "g");
+  ASSERT_EQ(reopened.items().size(), 1u);
+  EXPECT_FALSE(fs::exists(dir.path() / "g" / ".writing-abc123")) << "a picture being written when the process died";
+  ASSERT_FALSE(reopened.insertImage(*gradient(2, 2), "after", "d").empty());
+  const auto items = FileGallery(dir.path() / "g").items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].title, "whole");
+  EXPECT_EQ(items[1].title, "after");
+}
+
+TEST(DeviceFileGallery, AnIndexOfTheEarlierFormatIsStillRead) {
+  test::TempDir dir;
+  dir.write("g/index.json", R"({"items": [{"file": "old.png", "title": "old", "width": 2, "height": 1}]})");
+  FileGallery gallery(dir.path() / "g");
+  ASSERT_FALSE(gallery.insertImage(*gradient(2, 2), "new", "d").empty());
+  const auto items = FileGallery(dir.path() / "g").items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].title, "old");
+  EXPECT_EQ(items[1].title, "new");
+}
+
+// A process killed at any moment of an insert leaves a gallery whose every listed picture is
+// whole, and that takes the next insert.
+TEST(DeviceFileGallery, AKillAtAnyMomentLeavesOnlyWholePicturesListed) {
+  test::TempDir dir;
+  const fs::path folder = dir.path() / "g";
+  const auto image = gradient(64, 48);
+  for (int round = 0; round < 6; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FileGallery gallery(folder);
+      for (;;) (void)gallery.insertImage(*image, "Kitchen", "d");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 17 * round));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    FileGallery gallery(folder);
+    const auto items = gallery.items();
+    for (const auto& item : items) {
+      const auto decoded = decodeImage(readBytes(item.file), item.file.string());
+      EXPECT_TRUE(decoded->pixels == image->pixels) << item.file;
+    }
+    EXPECT_FALSE(gallery.insertImage(*image, "Kitchen", "d").empty()) << gallery.lastError();
+    EXPECT_EQ(FileGallery(folder).items().size(), items.size() + 1);
+  }
+}
+
+TEST(DeviceFileGallery, AnInsertOffTheMainThreadAnswersAtAPumpOnly) {
+  test::TempDir dir;
+  FileGallery gallery(dir.path() / "g");
+  std::vector<GalleryInsertResult> answers;
+  auto record = [&](const GalleryInsertResult& r) { answers.push_back(r); };
+  gallery.insertImageAsync(gradient(4, 4), "one", "d", record);
+  gallery.insertImageAsync(std::make_shared<Texture>(), "broken", "d", record);
+  EXPECT_TRUE(answers.empty()) << "never inside the call";
+  gallery.pump(/*all=*/true);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_TRUE(answers[0].ok());
+  EXPECT_EQ(answers[0].file, dir.path() / "g" / "one.png");
+  EXPECT_TRUE(fs::exists(answers[0].file));
+  EXPECT_FALSE(answers[1].ok());
+  EXPECT_FALSE(answers[1].error.empty());
+  EXPECT_EQ(gallery.pendingInserts(), 0u);
 }
 
 // ------------------------------------------------------------------ headless services
@@ -631,7 +728,7 @@ TEST(DeviceScript, FailedChecksAndBadLinesSayWhatWasFound) {
       {{"start Stage", "picker image 4 4"}, "error: the image picker is not open and has no default handlers"},
       {{"start Stage", "picker fail \"x\""}, "error: the image picker is not open and has no default handlers"},
       {{"start Stage", "probe", "call DeviceProbe pick", "picker image 0 4"}, "error: picker image: a size of 1..8192"},
-      {{"start Stage", "picker crop"}, "error: usage: picker image W H | picker fail \"ERROR\""},
+      {{"start Stage", "picker crop"}, "error: usage: picker image W H | picker file \"PATH\" | picker fail \"ERROR\""},
       {{"system wifi maybe"}, "error: usage: system wifi on|off"},
       {{"system gallery"}, "error: usage: system gallery on|off"},
       {{"system microphone-permission yes"}, "error: usage: system microphone-permission on|off"},

@@ -1,13 +1,19 @@
 // The scenario FTP server, its script commands, and the libcurl client's checks that need no
 // server (the client against a real server is in tests/integration/ftp_test.cpp).
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/desktop/curl_ftp.hpp"
@@ -195,8 +201,20 @@ class FtpDeclaredSize : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(FtpDeclaredSize, OnlyTheDeclaredNumberOfBytesIsStored) {
   const SizeCase& c = GetParam();
   const auto data = pattern(64);
+  // A server that takes the connection and never says a word: the libcurl client's worker can
+  // connect at once, but nothing it hears may end the upload before the caller's mistake does.
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  const std::string url = "ftp://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/img/a.bin";
   auto run = [&](FtpClient& ftp, const std::function<void()>& pump) {
-    auto up = ftp.store("ftp://127.0.0.1:1/img/a.bin", {"u", "p"}, c.declared);
+    auto up = ftp.store(url, {"u", "p"}, c.declared);
     std::size_t at = 0;
     for (std::size_t n : c.writes) {
       up->write(std::span(data).subspan(at, n));
@@ -222,6 +240,7 @@ TEST_P(FtpDeclaredSize, OnlyTheDeclaredNumberOfBytesIsStored) {
     run(curl, [] {});
     EXPECT_EQ(curl.activeUploads(), 0u);
   }
+  close(listener);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ftp, FtpDeclaredSize,
@@ -243,7 +262,11 @@ TEST(FtpCurl, StoresOnlyOverFtp) {
     const std::uint8_t bytes[] = {1, 2, 3};
     up->write(bytes);
     up->finish();
-    for (int i = 0; i < 1000 && !up->done(); ++i) ftp.pump();
+    // The transfer runs on the client's worker; the pumps only keep the caller's side going.
+    for (int i = 0; i < 5000 && !up->done(); ++i) {
+      ftp.pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_TRUE(up->done()) << url;
     EXPECT_TRUE(up->failed()) << url;
     EXPECT_NE(up->error().find("rotocol"), std::string::npos) << up->error();
@@ -259,7 +282,10 @@ TEST(FtpCurl, InstalledUnderBothTypesAndPumpedByTheServices) {
   EXPECT_TRUE(client->allowsPlain());
   auto up = client->store("http://127.0.0.1:1/a.bin", {"u", "p"}, 0);
   up->finish();
-  for (int i = 0; i < 1000 && !up->done(); ++i) services.pump();
+  for (int i = 0; i < 5000 && !up->done(); ++i) {
+    services.pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_TRUE(up->failed());
   EXPECT_EQ(client->activeUploads(), 0u);
 }

@@ -143,6 +143,65 @@ TEST(ImageJpeg, DecodesColoursInPlaceWithRowsBottomFirst) {
   EXPECT_TRUE(near(tex->getPixel(w - 4, 4), 1, 1, 1)) << "bottom right should be white";
 }
 
+// The JPEG with an EXIF block (APP1, big-endian TIFF, one IFD0 entry) giving its orientation.
+Bytes withOrientation(Bytes jpeg, int orientation) {
+  const Bytes tiff = {'M',  'M',
+                      0,    42,
+                      0,    0,
+                      0,    8,  // header, IFD0 at 8
+                      0,    1,  // one entry
+                      0x01, 0x12,
+                      0,    3,
+                      0,    0,
+                      0,    1,  // Orientation, SHORT, 1
+                      0,    static_cast<std::uint8_t>(orientation),
+                      0,    0,  // its value
+                      0,    0,
+                      0,    0};  // no next IFD
+  Bytes app1 = {0xff, 0xe1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  app1.insert(app1.end(), tiff.begin(), tiff.end());
+  const std::size_t length = app1.size() - 2;
+  app1[2] = static_cast<std::uint8_t>(length >> 8);
+  app1[3] = static_cast<std::uint8_t>(length & 0xff);
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  return jpeg;
+}
+
+// A phone's picture is shown upright: each EXIF orientation mirrors or turns the stored image
+// (quadrants red | green over blue | white), exchanging width and height for 5 to 8.
+TEST(ImageJpeg, ExifOrientationTurnsThePictureUpright) {
+  enum C { R, G, B, W };
+  struct Case {
+    int orientation;
+    C topLeft, topRight, bottomLeft, bottomRight;
+  };
+  const Case cases[] = {{1, R, G, B, W}, {2, G, R, W, B}, {3, W, B, G, R}, {4, B, W, R, G},
+                        {5, R, B, G, W}, {6, B, R, W, G}, {7, W, G, B, R}, {8, G, W, R, B}};
+  const float rgb[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+  auto near = [&](const Color& got, C c) {
+    return std::abs(got.r - rgb[c][0]) < 0.06f && std::abs(got.g - rgb[c][1]) < 0.06f &&
+           std::abs(got.b - rgb[c][2]) < 0.06f;
+  };
+  const int w = 32, h = 24;
+  for (const Case& c : cases) {
+    const Bytes file = withOrientation(quadrantJpeg(w, h), c.orientation);
+    EXPECT_EQ(jpegOrientation(file), c.orientation);
+    auto tex = decodeImage(file, "phone.jpg");
+    const bool turned = c.orientation >= 5;
+    ASSERT_EQ(tex->width, turned ? h : w) << c.orientation;
+    ASSERT_EQ(tex->height, turned ? w : h) << c.orientation;
+    const int tw = tex->width, th = tex->height;
+    EXPECT_TRUE(near(tex->getPixel(3, th - 4), c.topLeft)) << "orientation " << c.orientation << ", top left";
+    EXPECT_TRUE(near(tex->getPixel(tw - 4, th - 4), c.topRight)) << "orientation " << c.orientation << ", top right";
+    EXPECT_TRUE(near(tex->getPixel(3, 3), c.bottomLeft)) << "orientation " << c.orientation << ", bottom left";
+    EXPECT_TRUE(near(tex->getPixel(tw - 4, 3), c.bottomRight)) << "orientation " << c.orientation << ", bottom right";
+  }
+  // No EXIF, or a value outside 1..8: as stored.
+  EXPECT_EQ(jpegOrientation(quadrantJpeg(w, h)), 1);
+  EXPECT_EQ(jpegOrientation(withOrientation(quadrantJpeg(w, h), 9)), 1);
+  EXPECT_EQ(decodeImage(withOrientation(quadrantJpeg(w, h), 0), "odd.jpg")->width, w);
+}
+
 TEST(ImageJpeg, GreyscaleAndSubsampledFilesDecodeToRgb) {
   const int w = 17, h = 9;  // sizes that are no multiple of the blocks
   std::vector<std::uint8_t> grey(static_cast<std::size_t>(w * h));

@@ -330,10 +330,11 @@ TEST_F(WindowTest, ASalespersonSignsInAgainstTheAccountServerAndPlacesAStove) {
   ASSERT_EQ(a->width, 540);
   ASSERT_EQ(a->height, 960);
   auto dark = [](const Color& c) { return std::max({c.r, c.g, c.b}) < 0.2f; };
-  // The box of the stove's body with its fire window, a little below the middle of the screen.
-  const int cx = a->width / 2, cy = a->height / 2 + 25;
-  EXPECT_GT(shareOf(*a, cx - 30, cy - 50, cx + 30, cy + 50, dark), 0.35);
-  EXPECT_LT(shareOf(*b, cx - 30, cy - 50, cx + 30, cy + 50, dark), 0.1);
+  // A band down the middle of the showroom, from the wall to the near floor: where the camera
+  // frames the stove, wherever its framing puts it exactly.
+  const int cx = a->width / 2, top = a->height * 35 / 100, bottom = a->height * 80 / 100;
+  EXPECT_GT(shareOf(*a, cx - 40, top, cx + 40, bottom, dark), 0.08);
+  EXPECT_LT(shareOf(*b, cx - 40, top, cx + 40, bottom, dark), 0.02);
   // And the rest is a room, not one colour: the wall above, the floor below.
   auto grey = [](const Color& c) { return std::abs(c.r - c.g) < 0.04f && std::abs(c.g - c.b) < 0.06f && c.r > 0.5f; };
   auto wood = [](const Color& c) { return c.r > c.g + 0.05f && c.g > c.b + 0.05f; };

@@ -1,4 +1,6 @@
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <regex>
 
 #include "platform/engine/engine.hpp"
@@ -213,12 +215,38 @@ void installDeviceCommands(Session& session) {
     } else if (w == "fail") {
       Session::need(a, 3, "picker fail \"ERROR\"");
       to = picker(s).deliverFailure(s.text(a[2]));
+    } else if (w == "file") {
+      // A picture file (relative to the current folder), decoded as the platform would; one
+      // that cannot be read arrives as the picker's failure.
+      Session::need(a, 3, "picker file \"PATH\"");
+      to = picker(s).deliverFile(s.text(a[2]));
     } else {
-      throw ScriptError("usage: picker image W H | picker fail \"ERROR\"");
+      throw ScriptError("usage: picker image W H | picker file \"PATH\" | picker fail \"ERROR\"");
     }
     if (to == HeadlessImagePicker::Delivered::Nowhere) {
       throw ScriptError("the image picker is not open and has no default handlers");
     }
+  });
+
+  // `clock "YYYY-MM-DD HH:MM:SS"`: the device's local time from now on (it moves with the app's
+  // time); before or after start.
+  session.addCommand("clock", [](Session& s, const Args& a) {
+    Session::need(a, 2, "clock \"YYYY-MM-DD HH:MM:SS\"");
+    const std::string text = s.text(a[1]);
+    std::tm t{};
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &se, &tail) != 6 || mo < 1 || mo > 12 ||
+        d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59) {
+      throw ScriptError("usage: clock \"YYYY-MM-DD HH:MM:SS\"");
+    }
+    t.tm_year = y - 1900;
+    t.tm_mon = mo - 1;
+    t.tm_mday = d;
+    t.tm_hour = h;
+    t.tm_min = mi;
+    t.tm_sec = se;
+    service<HeadlessClock>(s, "the headless clock").set(t);
   });
 
   // ---- checking ----

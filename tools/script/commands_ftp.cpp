@@ -21,9 +21,24 @@ bool isWord(const Args& a, std::size_t i, const char* w) {
 
 void installFtpCommands(Session& session) {
   // Before and after start alike: a refusal waits for the next store request.
+  // `ftp stall N`: the next upload stops moving after N bytes; `ftp rate N`: a file upload
+  // moves N bytes a frame.
   session.addCommand("ftp", [](Session& s, const Args& a) {
-    if (a.size() != 3 || !isWord(a, 1, "fail")) throw ScriptError("usage: ftp fail \"ERROR\"");
-    server(s).refuseNext(s.text(a[2]));
+    constexpr const char* kUsage = "usage: ftp fail \"ERROR\" | ftp stall N | ftp rate N";
+    if (a.size() != 3) throw ScriptError(kUsage);
+    if (isWord(a, 1, "fail")) {
+      server(s).refuseNext(s.text(a[2]));
+    } else if (isWord(a, 1, "stall") || isWord(a, 1, "rate")) {
+      const long long n = s.integer(a[2]);
+      if (n < 0 || (n == 0 && isWord(a, 1, "rate"))) throw ScriptError(kUsage);
+      if (isWord(a, 1, "stall")) {
+        server(s).stallNext(static_cast<std::uint64_t>(n));
+      } else {
+        server(s).setBytesPerPump(static_cast<std::uint64_t>(n));
+      }
+    } else {
+      throw ScriptError(kUsage);
+    }
   });
 
   session.addCheck("upload", [](Session& s, const Args& a) {

@@ -1,6 +1,9 @@
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <variant>
 
@@ -73,6 +76,33 @@ std::string pathText(const std::filesystem::path& p) { return p.string(); }
 }  // namespace
 
 void installStorageCommands(Session& session) {
+  // `file "NAME" bytes N`: a file of N seeded bytes in the persistent data folder (a photo to
+  // publish, of the size a test needs); its path is `app.lastFile`.
+  auto lastFile = std::make_shared<std::string>();
+  session.addCommand("file", [lastFile](Session& s, const Args& a) {
+    if (a.size() != 4 || a[2].kind != Token::Kind::Word || a[2].text != "bytes") {
+      throw ScriptError("usage: file \"NAME\" bytes N");
+    }
+    const std::string name = s.text(a[1]);
+    const long long n = s.integer(a[3]);
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == ".." || n < 0) {
+      throw ScriptError("usage: file \"NAME\" bytes N (a plain file name, N >= 0)");
+    }
+    const auto folder = service<FileAccess>(s, "file access").persistentDataPath();
+    std::filesystem::create_directories(folder);
+    const auto path = folder / name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::uint32_t seed = 2463534242u;
+    for (long long i = 0; i < n; ++i) {
+      seed ^= seed << 13;
+      seed ^= seed >> 17;
+      seed ^= seed << 5;
+      out.put(static_cast<char>(seed & 0xff));
+    }
+    if (!out) throw ScriptError("file: cannot write " + path.string());
+    *lastFile = path.string();
+  });
+  session.paths().addState("app.lastFile", {[lastFile] { return Value(*lastFile); }, {}});
   // ---- system facts (the runner only takes them before start) ----
   session.addSystemSetting("language", [](Session& s, const Args& a) {
     Session::need(a, 3, "system language NAME");

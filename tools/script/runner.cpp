@@ -1,10 +1,12 @@
 #include "tools/script/runner.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iostream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "platform/assets/asset.hpp"
 #include "platform/codecs/image_codec.hpp"
@@ -133,6 +135,34 @@ void Session::wait(double seconds) {
   frames(static_cast<int>(std::ceil(seconds / host_->frameSeconds() - 1e-9)));
 }
 
+bool Session::waitUntil(const Args& check, double seconds, std::string& found) {
+  Args expect;
+  expect.push_back(Token{Token::Kind::Word, "expect"});
+  expect.insert(expect.end(), check.begin(), check.end());
+  const int most = static_cast<int>(std::ceil(seconds / host_->frameSeconds() - 1e-9));
+  const auto pace = std::chrono::duration<double>(host_->frameSeconds());
+  auto next = std::chrono::steady_clock::now();
+  for (int i = 0;; ++i) {
+    probing_ = true;
+    probeHeld_ = true;
+    try {
+      expectPath(expect);
+    } catch (...) {
+      probing_ = false;
+      throw;
+    }
+    probing_ = false;
+    if (probeHeld_) return true;
+    found = probeFound_;
+    if (i >= most) return false;
+    if (pacedWaits_) {
+      next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(pace);
+      std::this_thread::sleep_until(next);
+    }
+    frame();
+  }
+}
+
 void Session::need(const Args& a, std::size_t n, const char* usage) {
   if (a.size() != n) throw ScriptError(std::string("usage: ") + usage);
 }
@@ -142,6 +172,11 @@ void Session::addUnavailable(std::string command, std::string what) {
 }
 
 void Session::expectation(bool held, const std::string& expected, const std::string& found) {
+  if (probing_) {
+    probeHeld_ = probeHeld_ && held;
+    if (!held) probeFound_ = found;
+    return;
+  }
   if (held) return;
   ++failures_;
   out_.flush();
@@ -351,6 +386,12 @@ void Session::registerBuiltins() {
   pe.addState("app.quitRequested", {[&e] { return Value(e.app().quitRequested); }, {}});
   pe.addState("app.time", {[&e] { return Value(e.time().time()); }, {}});
   pe.addState("app.frameCount", {[&e] { return Value(static_cast<std::int64_t>(e.time().frameCount())); }, {}});
+  // The platform log's last line (null before the first), for `wait until app.lastLog == "..."`.
+  pe.addState("app.lastLog", {[&e] {
+                                const auto& lines = e.log().lines();
+                                return lines.empty() ? Value() : Value(lines.back());
+                              },
+                              {}});
   pe.addState("device.gyroscope", {[&e] { return Value(e.input().gyro.enabled); }, {}});
   pe.addState("device.gyroscopeInterval",
               {[&e] { return Value(static_cast<double>(e.input().gyro.updateInterval)); }, {}});
@@ -438,7 +479,26 @@ void Session::registerBuiltins() {
   auto needStarted = [](Session& s) {
     if (!s.started_) throw ScriptError("the app has not started");
   };
+  // `wait until PATH OP VALUE [within SECONDS]`: frames until the check holds (10 s at most
+  // unless told); a check that never held fails the line.
   addCommand("wait", [needStarted](Session& s, const Args& a) {
+    if (a.size() >= 2 && a[1].kind == Token::Kind::Word && a[1].text == "until") {
+      if (a.size() < 4) throw ScriptError("usage: wait until PATH OP [VALUE] [within SECONDS]");
+      needStarted(s);
+      std::size_t end = a.size();
+      double most = 10;
+      if (end >= 6 && a[end - 2].kind == Token::Kind::Word && a[end - 2].text == "within") {
+        most = s.number(a[end - 1]);
+        end -= 2;
+      }
+      const Args check(a.begin() + 2, a.begin() + static_cast<std::ptrdiff_t>(end));
+      std::string found;
+      std::string what;
+      for (const auto& t : check) what += (what.empty() ? "" : " ") + t.text;
+      if (!s.waitUntil(check, most, found))
+        s.expectation(false, what + " within " + Value(most).toString() + " s", found);
+      return;
+    }
     need(a, 2, "wait SECONDS");
     needStarted(s);
     double secs = s.number(a[1]);

@@ -54,6 +54,12 @@ class Session {
   void frames(int n);
   // Frames until at least `seconds` of app time have passed.
   void wait(double seconds);
+  // Frames until the check `expect ARGS...` holds (args[0] is the PATH), at most `seconds` of app
+  // time; false when it never did.
+  bool waitUntil(const Args& check, double seconds, std::string& found);
+  // With real servers behind the app, `wait until` runs its frames at the pace of the wall
+  // clock, so that app time and the servers' time agree.
+  void setPacedWaits(bool paced) { pacedWaits_ = paced; }
   PathEvaluator& paths() { return paths_; }
   [[nodiscard]] bool started() const { return started_; }
   [[nodiscard]] const std::string& file() const { return file_; }
@@ -99,6 +105,11 @@ class Session {
   int line_ = 0;
   bool started_ = false;
   int failures_ = 0;
+  bool pacedWaits_ = false;
+  // While a `wait until` tries its check: the check's outcome instead of a failure.
+  bool probing_ = false;
+  bool probeHeld_ = true;
+  std::string probeFound_;
   std::map<std::string, CommandHandler> commands_;
   std::map<std::string, CommandHandler> checks_;
   std::map<std::string, CommandHandler> system_;
