@@ -11,6 +11,7 @@ void registerStagingTypes(TypeRegistry& reg);    // app/staging
 void registerSurroundTypes(TypeRegistry& reg);   // app/surround
 void registerHouseTypes(TypeRegistry& reg);      // app/house
 void registerPhotoTypes(TypeRegistry& reg);      // app/photo
+void registerVoiceTypes(TypeRegistry& reg);      // app/voice
 
 void registerAppTypes(TypeRegistry& reg) {
   registerShellTypes(reg);
@@ -20,6 +21,7 @@ void registerAppTypes(TypeRegistry& reg) {
   registerHouseTypes(reg);
   registerStagingTypes(reg);
   registerPhotoTypes(reg);
+  registerVoiceTypes(reg);
 }
 
 void registerAllTypes(TypeRegistry& reg) {

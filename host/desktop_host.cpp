@@ -23,6 +23,7 @@
 #include "platform/render/texture.hpp"
 #include "platform/services/services.hpp"
 #include "platform/vision/vision_tracking.hpp"
+#include "platform/speech/desktop_speech.hpp"
 #include "tools/script/service_commands.hpp"
 
 namespace dolvik::host {
@@ -73,6 +74,7 @@ DesktopHost::DesktopHost(const TypeRegistry& registry, HostOptions options, std:
   installHeadlessTracking(*engine_, standIns);
   installHeadlessSpeech(*engine_, standIns);
   installDesktopServices(*engine_, services);
+  installDesktopSpeech(*engine_, {options_.assetsDir, options_.dataDir});
   Services& s = engine_->services();
   // The system's dialogs and toasts are the stand-in's stack, drawn over the app.
   if (auto* dialogs = s.find<HeadlessDialogs>()) overlay_ = std::make_unique<DialogOverlay>(*dialogs);

@@ -11,6 +11,8 @@ packages=(
   libegl-dev libgles-dev libegl-mesa0 libgbm-dev libgl1-mesa-dri
   python3-pyftpdlib python3-openssl openssl ca-certificates
   libsdl2-dev libgles-dev libopencv-dev xvfb xauth
+  pocketsphinx libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us  # offline speech recognition
+  espeak-ng  # speech made at test time for the recognizer's tests
   libexif-dev  # the orientation of imported phone pictures
   sox  # synthesises the house tour's door, switch and ambient clips (tools/house/generate_house.py)
 )

@@ -89,7 +89,19 @@ bool HeadlessCloudSpeechToText::playLastRecording() {
   return true;
 }
 
+bool HeadlessCloudSpeechToText::loseMicrophone() {
+  if (!recording_) return false;
+  recording_ = false;
+  failures_.push_back("the microphone went away while recording");
+  return true;
+}
+
 void HeadlessCloudSpeechToText::pump() {
+  for (std::size_t n = failures_.size(); n > 0; --n) {
+    std::string what = std::move(failures_.front());
+    failures_.pop_front();
+    deliverFailure(what);
+  }
   // Only the pairs complete when the pump began: a handler may send another recording.
   for (std::size_t n = std::min(static_cast<std::size_t>(awaiting_), replies_.size()); n > 0; --n) {
     std::string reply = std::move(replies_.front());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "platform/services/speech.hpp"
 
@@ -18,6 +19,8 @@ class HeadlessSpeechRecognizer : public SpeechRecognizer {
   explicit HeadlessSpeechRecognizer(Engine& engine) : engine_(engine) {}
 
   [[nodiscard]] bool available() const override { return available_; }
+  // The Android plug-in it stands in for.
+  [[nodiscard]] bool supportsPlatform(std::string_view platform) const override { return platform == "Android"; }
   void create(const std::string& objectName) override;
   void startListening(int maxResults, const std::string& language = {}) override;
   void stopListening() override;
@@ -64,6 +67,9 @@ class HeadlessCloudSpeechToText : public CloudSpeechToText {
   // The service's reply to a recording sent: replies and recordings are paired in order, and
   // each pair is delivered at the first pump after both are there.
   void queueReply(std::string json) { replies_.push_back(std::move(json)); }
+  // The microphone goes away: a recording under way ends, and the failure comes at the next
+  // pump. False when nothing was being recorded.
+  bool loseMicrophone();
 
   [[nodiscard]] int recordingsSent() const { return sent_; }
   [[nodiscard]] int playbacks() const { return playbacks_; }
@@ -82,6 +88,7 @@ class HeadlessCloudSpeechToText : public CloudSpeechToText {
   int awaiting_ = 0;  // sent recordings whose reply has not come yet
   int playbacks_ = 0;
   std::deque<std::string> replies_;
+  std::deque<std::string> failures_;
 };
 
 }  // namespace dolvik

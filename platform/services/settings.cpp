@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::string_view kTimeoutKey = "httpTimeoutSeconds";
 constexpr double kDefaultTimeoutSeconds = 30;
+constexpr std::string_view kRecordKey = "speechRecordSeconds";
+constexpr double kDefaultRecordSeconds = 10;
 
 // A positive, finite number of seconds written in full ("12", "2.5"); nothing else.
 bool parseSeconds(std::string_view text, double& out) {
@@ -32,7 +34,7 @@ bool parseSeconds(std::string_view text, double& out) {
 
 void checkValue(std::string_view key, std::string_view value) {
   double seconds = 0;
-  if (key == kTimeoutKey && !parseSeconds(value, seconds)) {
+  if ((key == kTimeoutKey || key == kRecordKey) && !parseSeconds(value, seconds)) {
     throw ValueError(std::string(key) + " must be a positive number of seconds, not \"" + std::string(value) + "\"");
   }
 }
@@ -40,10 +42,12 @@ void checkValue(std::string_view key, std::string_view value) {
 }  // namespace
 
 const std::vector<std::string>& Settings::keys() {
-  static const std::vector<std::string> kKeys = {"accountBaseUrl",    "ftpHost",      "ftpUser",       "photoBaseUrl",
-                                                 "contactEmail",      "contactPhone", "website",       "videoUrl",
-                                                 "connectionTestUrl", "studioEmail",  "studioWebsite", "ftpAllowPlain",
-                                                 "httpTimeoutSeconds"};
+  static const std::vector<std::string> kKeys = {
+      "accountBaseUrl",     "ftpHost",         "ftpUser",         "photoBaseUrl",
+      "contactEmail",       "contactPhone",    "website",         "videoUrl",
+      "connectionTestUrl",  "studioEmail",     "studioWebsite",   "ftpAllowPlain",
+      "httpTimeoutSeconds", "speechToTextUrl", "speechToTextKey", "speechRecordSeconds",
+      "microphoneFile"};
   return kKeys;
 }
 
@@ -81,6 +85,13 @@ double Settings::httpTimeoutSeconds() const {
   double seconds = kDefaultTimeoutSeconds;
   auto it = values_.find(kTimeoutKey);
   // set() refuses a bad number, so a stored one always parses.
+  if (it != values_.end()) parseSeconds(it->second, seconds);
+  return seconds;
+}
+
+double Settings::speechRecordSeconds() const {
+  double seconds = kDefaultRecordSeconds;
+  auto it = values_.find(kRecordKey);
   if (it != values_.end()) parseSeconds(it->second, seconds);
   return seconds;
 }

@@ -17,7 +17,9 @@ namespace dolvik {
 class Settings {
  public:
   // accountBaseUrl, ftpHost, ftpUser, photoBaseUrl, contactEmail, contactPhone, website,
-  // videoUrl, connectionTestUrl, studioEmail, studioWebsite, ftpAllowPlain, httpTimeoutSeconds.
+  // videoUrl, connectionTestUrl, studioEmail, studioWebsite, ftpAllowPlain, httpTimeoutSeconds,
+  // speechToTextUrl and speechToTextKey (the cloud speech-to-text service and its key),
+  // speechRecordSeconds, microphoneFile (a WAV file the desktop hears instead of a microphone).
   static const std::vector<std::string>& keys();
   [[nodiscard]] static bool known(std::string_view key);
   // The environment variable that overrides a key.
@@ -31,6 +33,8 @@ class Settings {
   [[nodiscard]] bool ftpAllowPlain() const;
   // Seconds after which an HTTP request ends as a transport error; 30 unless set.
   [[nodiscard]] double httpTimeoutSeconds() const;
+  // Seconds after which a cloud recording stops by itself; 10 unless set.
+  [[nodiscard]] double speechRecordSeconds() const;
 
   // Reads the file (absent: no values) and applies the environment. Throws ValueError naming
   // the file and the key for a malformed file or value.

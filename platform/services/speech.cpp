@@ -83,26 +83,44 @@ void SpeechCallbacks::deliver(Engine& engine) {
 
 // ---------------------------------------------------------------- transcription replies
 
-std::vector<TranscriptAlternative> parseTranscription(std::string_view json) {
-  std::vector<TranscriptAlternative> out;
-  nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return out;
-  auto results = j.find("results");
-  if (results == j.end() || !results->is_array() || results->empty() || !(*results)[0].is_object()) return out;
-  const auto& first = (*results)[0];
-  auto alts = first.find("alternatives");
-  if (alts == first.end() || !alts->is_array()) return out;
+namespace {
+
+void readAlternatives(const nlohmann::json& result, std::vector<TranscriptAlternative>& out) {
+  if (!result.is_object()) return;
+  auto alts = result.find("alternatives");
+  if (alts == result.end() || !alts->is_array()) return;
   for (const auto& a : *alts) {
     if (!a.is_object()) continue;
     auto t = a.find("transcript");
     if (t == a.end() || !t->is_string()) continue;
     TranscriptAlternative alt;
     alt.transcript = t->get<std::string>();
-    if (auto c = a.find("confidence"); c != a.end() && c->is_number()) alt.confidence = c->get<double>();
+    if (auto c = a.find("confidence"); c != a.end() && c->is_number()) {
+      alt.confidence = c->get<double>();
+      alt.hasConfidence = true;
+    }
     out.push_back(std::move(alt));
+  }
+}
+
+std::vector<TranscriptAlternative> parseReply(std::string_view json, bool firstOnly) {
+  std::vector<TranscriptAlternative> out;
+  nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return out;
+  auto results = j.find("results");
+  if (results == j.end() || !results->is_array()) return out;
+  for (const auto& r : *results) {
+    readAlternatives(r, out);
+    if (firstOnly) break;
   }
   return out;
 }
+
+}  // namespace
+
+std::vector<TranscriptAlternative> parseTranscription(std::string_view json) { return parseReply(json, true); }
+
+std::vector<TranscriptAlternative> parseTranscriptionResults(std::string_view json) { return parseReply(json, false); }
 
 CloudSpeechToText::HandlerId CloudSpeechToText::onTranscription(Component& owner, Handler handler) {
   HandlerId id = nextId_++;
@@ -110,8 +128,18 @@ CloudSpeechToText::HandlerId CloudSpeechToText::onTranscription(Component& owner
   return id;
 }
 
-bool CloudSpeechToText::removeHandler(HandlerId id) { return handlers_.remove(id); }
+CloudSpeechToText::HandlerId CloudSpeechToText::onFailure(Component& owner, Handler handler) {
+  HandlerId id = nextId_++;
+  failureHandlers_.add(id, owner, std::move(handler));
+  return id;
+}
+
+bool CloudSpeechToText::removeHandler(HandlerId id) { return handlers_.remove(id) || failureHandlers_.remove(id); }
 
 void CloudSpeechToText::deliverTranscription(const std::string& json) { handlers_.call("transcription", false, json); }
+
+void CloudSpeechToText::deliverFailure(const std::string& what) {
+  failureHandlers_.call("speech failure", false, what);
+}
 
 }  // namespace dolvik

@@ -74,6 +74,8 @@ class SpeechRecognizer {
 
   // A recognition service is present on the device.
   [[nodiscard]] virtual bool available() const = 0;
+  // The plug-in works on the running platform of that name (SystemInfo::platform).
+  [[nodiscard]] virtual bool supportsPlatform(std::string_view platform) const = 0;
   // Creates the recognizer, calling back on the scene object of that name; replaces an
   // earlier one.
   virtual void create(const std::string& objectName) = 0;
@@ -94,6 +96,7 @@ class SpeechRecognizer {
 struct TranscriptAlternative {
   std::string transcript;
   double confidence = 0;
+  bool hasConfidence = false;  // the reply gave one
 };
 
 // The alternatives of the first result of a reply
@@ -101,6 +104,9 @@ struct TranscriptAlternative {
 // in order; empty when the reply has none or is not such JSON. An alternative without a
 // confidence reads 0.
 std::vector<TranscriptAlternative> parseTranscription(std::string_view json);
+// The same for every result of the reply, result by result (a service cuts a long recording
+// into several results).
+std::vector<TranscriptAlternative> parseTranscriptionResults(std::string_view json);
 
 class CloudSpeechToText {
  public:
@@ -108,6 +114,10 @@ class CloudSpeechToText {
   using HandlerId = ComponentCallbacks<const std::string&>::Id;
 
   virtual ~CloudSpeechToText() = default;
+
+  // The language the service is asked to transcribe ("fr-FR"); empty is the service's default.
+  void setLanguage(std::string code) { language_ = std::move(code); }
+  [[nodiscard]] const std::string& language() const { return language_; }
 
   // False without the microphone permission, or while recording already.
   virtual bool startRecording() = 0;
@@ -121,15 +131,21 @@ class CloudSpeechToText {
   // The reply to each recording sent, as the service's JSON text (see parseTranscription),
   // to every handler. A handler belongs to its component and goes with it.
   HandlerId onTranscription(Component& owner, Handler handler);
+  // A recording or a transcription that failed (the microphone went away, the service did not
+  // answer): what went wrong, as one line. Recording has ended; nothing more comes of it.
+  HandlerId onFailure(Component& owner, Handler handler);
   bool removeHandler(HandlerId id);
 
  protected:
   // What a handler throws is diagnosed on its component's engine.
   void deliverTranscription(const std::string& json);
+  void deliverFailure(const std::string& what);
 
  private:
   ComponentCallbacks<const std::string&> handlers_;
+  ComponentCallbacks<const std::string&> failureHandlers_;
   HandlerId nextId_ = 1;
+  std::string language_;
 };
 
 }  // namespace dolvik

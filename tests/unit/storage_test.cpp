@@ -419,7 +419,8 @@ TEST(StorageSettings, EachKeyHasItsOwnEnvironmentVariable) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"accountBaseUrl", "DOLVIK_ACCOUNT_BASE_URL"},         {"ftpHost", "DOLVIK_FTP_HOST"},
       {"connectionTestUrl", "DOLVIK_CONNECTION_TEST_URL"},   {"ftpAllowPlain", "DOLVIK_FTP_ALLOW_PLAIN"},
-      {"httpTimeoutSeconds", "DOLVIK_HTTP_TIMEOUT_SECONDS"},
+      {"httpTimeoutSeconds", "DOLVIK_HTTP_TIMEOUT_SECONDS"}, {"speechToTextUrl", "DOLVIK_SPEECH_TO_TEXT_URL"},
+      {"microphoneFile", "DOLVIK_MICROPHONE_FILE"},
   };
   for (const auto& [key, var] : cases) EXPECT_EQ(Settings::environmentName(key), var);
   std::set<std::string> names;
@@ -428,7 +429,7 @@ TEST(StorageSettings, EachKeyHasItsOwnEnvironmentVariable) {
     names.insert(Settings::environmentName(key));
   }
   EXPECT_EQ(names.size(), Settings::keys().size());
-  EXPECT_EQ(Settings::keys().size(), 13u);
+  EXPECT_EQ(Settings::keys().size(), 17u);
   EXPECT_FALSE(Settings::known("ftpPassword"));
 }
 
@@ -440,6 +441,7 @@ TEST(StorageSettings, AnAbsentFileGivesNoValuesAndTheDefaults) {
     EXPECT_EQ(s.get(key), "");
   }
   EXPECT_EQ(s.httpTimeoutSeconds(), 30.0);
+  EXPECT_EQ(s.speechRecordSeconds(), 10.0);
   EXPECT_FALSE(s.ftpAllowPlain());
 }
 
@@ -455,6 +457,15 @@ TEST(StorageSettings, TheEnvironmentOverridesTheFile) {
   EXPECT_EQ(s.get("contactEmail"), "a@b.example");
   EXPECT_EQ(s.get("website"), "https://file.example") << "an empty variable counts as unset";
   EXPECT_EQ(s.httpTimeoutSeconds(), 12.5);
+}
+
+TEST(StorageSettings, TheLongestRecordingIsASetting) {
+  TempDir dir;
+  dir.write("settings.json", R"({"speechRecordSeconds": "4.5"})");
+  EXPECT_EQ(Settings::load(dir.path() / "settings.json", environmentOf({})).speechRecordSeconds(), 4.5);
+  EXPECT_EQ(Settings::load(dir.path() / "settings.json", environmentOf({{"DOLVIK_SPEECH_RECORD_SECONDS", "20"}}))
+                .speechRecordSeconds(),
+            20.0);
 }
 
 TEST(StorageSettings, ABadFileIsAnErrorNamingTheFileAndTheKey) {
@@ -477,6 +488,8 @@ TEST(StorageSettings, ABadFileIsAnErrorNamingTheFileAndTheKey) {
       {R"({"httpTimeoutSeconds": "-5"})", {"httpTimeoutSeconds"}},
       {R"({"httpTimeoutSeconds": "inf"})", {"httpTimeoutSeconds"}},
       {R"({"httpTimeoutSeconds": ""})", {"httpTimeoutSeconds"}},
+      {R"({"speechRecordSeconds": "ten"})", {"speechRecordSeconds"}},
+      {R"({"speechRecordSeconds": "0"})", {"speechRecordSeconds"}},
   };
   TempDir dir;
   const fs::path file = dir.path() / "settings.json";

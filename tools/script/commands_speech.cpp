@@ -7,6 +7,8 @@
 //                                transcription, paired in order with the recordings, before or
 //                                after they are sent; not checked, so that a script can send a
 //                                malformed reply on purpose
+//   speech microphone lost       the microphone goes away during a cloud recording (an error
+//                                in the script when nothing is being recorded)
 // The plug-in's callbacks come at the next pump; one to a recognizer that has not been created
 // or was released is an error in the script.
 
@@ -41,9 +43,18 @@ void installSpeechCommands(Session& session) {
   });
 
   session.addCommand("speech", [](Session& s, const Args& a) {
-    const char* usage = "speech event N | speech results \"TEXT\" | speech error N | speech transcript \"JSON\"";
+    const char* usage =
+        "speech event N | speech results \"TEXT\" | speech error N | speech transcript \"JSON\" | speech microphone "
+        "lost";
     Session::need(a, 3, usage);
     const std::string what = a[1].kind == Token::Kind::Word ? a[1].text : std::string();
+    if (what == "microphone") {
+      if (a[2].kind != Token::Kind::Word || a[2].text != "lost") throw ScriptError(std::string("usage: ") + usage);
+      if (!service<HeadlessCloudSpeechToText>(s, "the headless speech-to-text client").loseMicrophone()) {
+        throw ScriptError("no cloud recording is under way");
+      }
+      return;
+    }
     if (what == "transcript") {
       service<HeadlessCloudSpeechToText>(s, "the headless speech-to-text client").queueReply(s.text(a[2]));
       return;
