@@ -1,7 +1,7 @@
 #include "app/shell/number_format.hpp"
 
 #include <cmath>
-#include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace dolvik::app {
@@ -10,7 +10,10 @@ std::string format000(double value) {
   if (!std::isfinite(value)) return "000";
   const double rounded = std::round(value);
   const bool negative = rounded < 0;
-  std::string digits = std::to_string(static_cast<std::int64_t>(std::fabs(rounded)));
+  // Printed from the double itself: a value past the 64-bit integers has no integer to convert to.
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.0f", std::fabs(rounded));
+  std::string digits = buffer;
   if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
   return negative ? "-" + digits : digits;
 }

@@ -90,6 +90,8 @@ TEST(ShellFormat000, RoundsHalvesAwayAndPadsToThreeDigits) {
   } cases[] = {
       {0, "000"},   {7, "007"},       {12.3, "012"}, {12.5, "013"}, {99.5, "100"},
       {250, "250"}, {1234.4, "1234"}, {-4, "-004"},  {-0.4, "000"}, {-12.5, "-013"},
+      // Beyond the 64-bit integers (a fuzzed length): every digit, no undefined conversion.
+      {1e21, "1000000000000000000000"}, {-1e20, "-100000000000000000000"},
   };
   for (const auto& c : cases) EXPECT_EQ(app::format000(c.value), c.text) << c.value;
 }
