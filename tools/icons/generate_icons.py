@@ -381,7 +381,7 @@ ICONS = {
     "Instagram": (instagram(), False, 1),
     "Facebook": (facebook(), False, 1),
     "Publish": (globe(), False, 1),
-    "SearchWide": (LENS, False, 120 / 100),
+    "Search": (LENS, False, 1),
     "ViewAR": (corners() + moved(cube(), s=0.6), True, 1),
     "ViewGyro": (moved(eye(), s=0.9) + [("arc", (0, 0), 0.48, 200, 340, 0.04)], True, 1),
     "Flash": (bolt(), True, 1),
