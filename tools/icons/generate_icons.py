@@ -330,13 +330,26 @@ def play():
     return [("poly", sorted_ccw([(-0.2, 0.34), (-0.2, -0.34), (0.36, 0.0)]))]
 
 
+def info():
+    return [("disc", (0, 0.3), 0.085), ("seg", (0, -0.34), (0, 0.08), 0.075), ("seg", (-0.1, -0.34), (0.1, -0.34), 0.06)]
+
+
+def exploded():
+    def face(y):
+        pts = [(-0.36, y), (0, y + 0.14), (0.36, y), (0, y - 0.14)]
+        return [("seg", pts[i], pts[(i + 1) % 4], 0.045) for i in range(4)]
+    return face(0.3) + face(0.0) + face(-0.3)
+
+
+ICONS_GRID = [("box", (x, y), (0.17, 0.17), 0.05) for x in (-0.21, 0.21) for y in (-0.21, 0.21)]
+
 # ---------------------------------------------------------------- the table
 
 CAPTIONED = {"dy": 0.2, "s": 0.72}  # room left under the pictogram for the button's caption
 
 # name: (pictogram, captioned, width / height of the plate)
 ICONS = {
-    "Catalogue": ([("box", (x, y), (0.17, 0.17), 0.05) for x in (-0.21, 0.21) for y in (-0.21, 0.21)], True, 1),
+    "Catalogue": (ICONS_GRID, True, 1),
     "MiseEnSituation": (corners() + moved(STOVE, s=0.78), True, 1),
     "Transform": (four_arrows(), True, 1),
     "Freeze": ([("box", (-0.15, 0), (0.08, 0.3), 0.03), ("box", (0.15, 0), (0.08, 0.3), 0.03)], True, 1),
@@ -393,12 +406,26 @@ ICONS = {
     "FoyerWallColor": (wall_colour(), True, 1),
     "Previous": (chevron("left"), False, 1),
     "Next": (chevron("right"), False, 1),
+    "NextAccent": (chevron("right"), False, 1),
     "PreviousTall": (moved(chevron("left"), s=0.7), False, 120 / 200),
     "NextTall": (moved(chevron("right"), s=0.7), False, 120 / 200),
+    # the catalogue browser's buttons, as wide as theirs
+    "Infos": (info(), False, 200 / 90),
+    "FicheWeb": (moved(globe(), s=0.85), False, 200 / 90),
+    "FichePDF": (moved(document(), s=0.85), False, 200 / 90),
+    "VueEclatee": (exploded(), False, 200 / 90),
+    "ChangeGroup": (moved(ICONS_GRID, s=0.8), False, 150 / 100),
+    "LoadModel": (corners(0.42, 0.14, 0.055) + moved(STOVE, s=0.72), False, 300 / 100),
+    "Comparer": (moved(STOVE, s=0.62, dx=-0.26) + moved(STOVE, s=0.62, dx=0.26), False, 150 / 90),
+    "HouseGalery": (moved(HOUSE, s=0.85), False, 150 / 90),
+    "BackHouseGalery": (moved(arrow("left"), s=0.8), False, 150 / 90),
 }
 
+# plates of another colour than the others': the call to action
+PLATES = {"LoadModel": (0.84, 0.36, 0.1), "NextAccent": (0.84, 0.42, 0.1)}
 
-def icon(shape, captioned, aspect):
+
+def icon(shape, captioned, aspect, plate_colour=PLATE):
     if captioned:
         shape = moved(shape, dy=CAPTIONED["dy"], s=CAPTIONED["s"])
     w = round(SIZE * max(aspect, 1))
@@ -421,7 +448,7 @@ def icon(shape, captioned, aspect):
                 continue
             rim = max(0.0, min(1.0, 0.5 - (abs(dp + 0.03) - 0.015) / px))
             glyph = max(0.0, min(1.0, 0.5 - distance(shape, (u, v)) / px))
-            base = tuple(PLATE[i] + (RIM[i] - PLATE[i]) * rim for i in range(3))
+            base = tuple(plate_colour[i] + (RIM[i] - plate_colour[i]) * rim for i in range(3))
             c = tuple(base[i] + (GLYPH[i] - base[i]) * glyph for i in range(3))
             a = plate * (PLATE_ALPHA + (1 - PLATE_ALPHA) * max(glyph, rim))
             at = x * 4
@@ -434,7 +461,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--check", action="store_true", help="report stale files instead of writing them")
     args = parser.parse_args()
-    files = {OUT / f"{name}.png": icon(shape, captioned, aspect) for name, (shape, captioned, aspect) in ICONS.items()}
+    files = {OUT / f"{name}.png": icon(shape, captioned, aspect, PLATES.get(name, PLATE))
+             for name, (shape, captioned, aspect) in ICONS.items()}
     left_over = [p for p in OUT.iterdir() if p not in files] if OUT.is_dir() else []
     sys.exit(sync(files, left_over, args.check, "tools/icons/generate_icons.py"))
 
