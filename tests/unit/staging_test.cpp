@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,9 @@ struct FitCase {
   float largestSide;
 };
 
+// Printed by its name, so that the listed test names stay the same from run to run.
+[[maybe_unused]] void PrintTo(const FitCase& c, std::ostream* os) { *os << c.what; }
+
 class MainSceneFraming : public MainScene, public ::testing::WithParamInterface<FitCase> {};
 
 TEST_P(MainSceneFraming, DistanceFitsTheLargestSideOfTheBox) {
@@ -198,7 +202,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {1, 0, 0},
                 {Bounds({0, 0.5f, 0}, {1, 1, 1}), Bounds({0, 2, 0}, {1.4f, 0.6f, 0.8f})},
                 {1, 1.15f, 0},
-                2.3f}));
+                2.3f}),
+    // Named by their case.
+    [](const ::testing::TestParamInfo<FitCase>& param) {
+      std::string name = param.param.what;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
 
 }  // namespace
 }  // namespace dolvik::app
