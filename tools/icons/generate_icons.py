@@ -326,6 +326,11 @@ def struck(shape):
     return shape + [("-", "seg", (-0.46, 0.5), (0.5, -0.46), 0.12), ("seg", (-0.42, 0.42), (0.42, -0.42), 0.05)]
 
 
+def microphone():
+    return [("box", (0, 0.14), (0.13, 0.24), 0.13), ("arc", (0, 0.08), 0.25, 180, 360, 0.06),
+            ("seg", (0, -0.17), (0, -0.34), 0.06), ("seg", (-0.16, -0.36), (0.16, -0.36), 0.06)]
+
+
 def play():
     return [("poly", sorted_ccw([(-0.2, 0.34), (-0.2, -0.34), (0.36, 0.0)]))]
 
@@ -395,6 +400,11 @@ ICONS = {
     "Facebook": (facebook(), False, 1),
     "Publish": (globe(), False, 1),
     "Search": (LENS, False, 1),
+    "Micro": (microphone(), False, 1),
+    "MicroWide": (moved(microphone(), s=0.9), False, 120 / 100),
+    "RecordWide": ([("disc", (0, 0), 0.24)], False, 120 / 100),
+    "StopWide": ([("box", (0, 0), (0.2, 0.2), 0.04)], False, 120 / 100),
+    "PlayWide": (moved(play(), s=0.9), False, 120 / 100),
     "ViewAR": (corners() + moved(cube(), s=0.6), False, 1),
     "ViewGyro": (moved(eye(), s=0.9) + [("arc", (0, 0), 0.48, 200, 340, 0.04)], False, 1),
     "Flash": (bolt(), True, 1),
