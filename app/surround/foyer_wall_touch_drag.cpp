@@ -6,6 +6,7 @@
 #include "app/staging/scene_manager_catalogue_ar.hpp"
 #include "app/surround/mesure_info.hpp"
 #include "app/surround/room_surfaces.hpp"
+#include "app/surround/surround_nodes.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
 #include "platform/physics/physics.hpp"
@@ -17,6 +18,8 @@
 
 namespace dolvik::app {
 
+using namespace surround;
+
 namespace {
 
 constexpr float kPickDistance = 100.0f;
@@ -26,50 +29,12 @@ constexpr float kDepthFloor = 0.2f;
 const Vec3 kPivotFlat{0, 90, 0};
 const Vec3 kPivotTurned{0, 90, 90};
 
-using Nodes = std::vector<Ref<SceneObject>>;
-
-void parentAll(const Nodes& nodes, SceneObject* parent) {
-  for (const auto& n : nodes) {
-    if (SceneObject* o = n.get()) o->setParent(parent, true);
-  }
-}
-
 void parentOne(const Ref<SceneObject>& node, const Ref<SceneObject>& parent) {
   if (SceneObject* o = node.get()) o->setParent(parent.get(), true);
 }
 
-void saveAll(const Nodes& nodes, std::vector<Vec3>& out) {
-  out.clear();
-  for (const auto& n : nodes) out.push_back(n.get() ? n->localPosition() : Vec3(0));
-}
-
-void restoreAll(const Nodes& nodes, const std::vector<Vec3>& saved) {
-  for (std::size_t i = 0; i < nodes.size() && i < saved.size(); ++i) {
-    if (SceneObject* o = nodes[i].get()) o->setLocalPosition(saved[i]);
-  }
-}
-
-Vec3 localOf(const Ref<SceneObject>& node) { return node.get() ? node->localPosition() : Vec3(0); }
-
 void restore(const Ref<SceneObject>& node, Vec3 p) {
   if (SceneObject* o = node.get()) o->setLocalPosition(p);
-}
-
-// One local coordinate (0 x, 1 y, 2 z), the two others kept.
-void setCoordinate(const Ref<SceneObject>& node, int axis, float value) {
-  SceneObject* o = node.get();
-  if (!o) return;
-  Vec3 p = o->localPosition();
-  p[axis] = value;
-  o->setLocalPosition(p);
-}
-
-void moveCoordinate(const Ref<SceneObject>& node, int axis, float delta) {
-  SceneObject* o = node.get();
-  if (!o) return;
-  Vec3 p = o->localPosition();
-  p[axis] += delta;
-  o->setLocalPosition(p);
 }
 
 void show(const Ref<SceneObject>& node, bool visible) {
@@ -96,11 +61,6 @@ void turn(const Ref<SceneObject>& pivot, Vec3 euler) {
 }
 
 std::string textOf(const Ref<Text>& text) { return text.get() ? text->text : std::string(); }
-
-void tint(Renderer* r, Color c) {
-  if (!r) return;
-  if (auto m = r->material()) m->color = c;
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "app/staging/scene_manager_catalogue_ar.hpp"
 #include "app/surround/surround_format.hpp"
+#include "app/surround/surround_nodes.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
 #include "platform/physics/physics.hpp"
@@ -17,52 +18,12 @@
 
 namespace dolvik::app {
 
+using namespace surround;
+
 namespace {
 
 constexpr float kPickDistance = 100.0f;
 constexpr const char* kGroupName = "MesurePlafondGroup";
-
-using Nodes = std::vector<Ref<SceneObject>>;
-
-void parentAll(const Nodes& nodes, SceneObject* parent) {
-  for (const auto& n : nodes) {
-    if (SceneObject* o = n.get()) o->setParent(parent, true);
-  }
-}
-
-void saveAll(const Nodes& nodes, std::vector<Vec3>& out) {
-  out.clear();
-  for (const auto& n : nodes) out.push_back(n.get() ? n->localPosition() : Vec3(0));
-}
-
-void restoreAll(const Nodes& nodes, const std::vector<Vec3>& saved) {
-  for (std::size_t i = 0; i < nodes.size() && i < saved.size(); ++i) {
-    if (SceneObject* o = nodes[i].get()) o->setLocalPosition(saved[i]);
-  }
-}
-
-Vec3 localOf(const Ref<SceneObject>& node) { return node.get() ? node->localPosition() : Vec3(0); }
-
-void setCoordinate(const Ref<SceneObject>& node, int axis, float value) {
-  SceneObject* o = node.get();
-  if (!o) return;
-  Vec3 p = o->localPosition();
-  p[axis] = value;
-  o->setLocalPosition(p);
-}
-
-void moveCoordinate(const Ref<SceneObject>& node, int axis, float delta) {
-  SceneObject* o = node.get();
-  if (!o) return;
-  Vec3 p = o->localPosition();
-  p[axis] += delta;
-  o->setLocalPosition(p);
-}
-
-void tint(Renderer* r, Color c) {
-  if (!r) return;
-  if (auto m = r->material()) m->color = c;
-}
 
 SceneObject* groupUnder(const SceneObject& parent) {
   for (const auto& child : parent.children()) {

@@ -95,46 +95,14 @@ Dataset* HeadlessMarkerTracker::loadDataset(const std::string& path, std::string
     if (d->path() == path) return d.get();
   }
   namespace fs = std::filesystem;
-  // Dataset paths come from scene data: both files go through the asset database's one check,
-  // so nothing outside the streaming assets is read, not even through a link.
-  std::string relative = path;
+  DatasetFiles files;
+  if (!locateDatasetFiles(folder_, path, files, error)) return nullptr;
+  const fs::path& file = files.xml;
+  const fs::path& dat = files.dat;
   std::error_code ec;
-  if (fs::path(path).is_absolute()) {
-    const fs::path inside = fs::weakly_canonical(path, ec).lexically_relative(fs::weakly_canonical(folder_, ec));
-    if (ec || inside.empty() || *inside.begin() == "..") {
-      error = path + ": refused: the dataset lies outside the streaming-assets folder";
-      return nullptr;
-    }
-    relative = inside.generic_string();
-  }
-  std::string why;
-  const fs::path file = AssetDatabase::confine(folder_, relative, why);
-  if (file.empty()) {
-    error = path + ": refused: " + why;
-    return nullptr;
-  }
-  if (file.extension() != ".xml") {
-    error = path + ": a dataset is loaded from its .xml description";
-    return nullptr;
-  }
-  if (!fs::is_regular_file(file, ec)) {
-    error = path + ": no such file";
-    return nullptr;
-  }
   const auto bytes = fs::file_size(file, ec);
   if (ec || bytes > kMaxDescriptionBytes) {
     error = path + ": the description is too large (over " + std::to_string(kMaxDescriptionBytes) + " bytes)";
-    return nullptr;
-  }
-  fs::path datRelative = fs::path(relative);
-  datRelative.replace_extension(".dat");
-  const fs::path dat = AssetDatabase::confine(folder_, datRelative.generic_string(), why);
-  if (dat.empty()) {
-    error = path + ": its tracking data " + datRelative.filename().string() + " is refused: " + why;
-    return nullptr;
-  }
-  if (!fs::is_regular_file(dat, ec)) {
-    error = path + ": its tracking data " + dat.filename().string() + " is missing";
     return nullptr;
   }
   if (fs::file_size(dat, ec) == 0 || ec) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/assets/asset_database.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace dolvik {
@@ -387,6 +388,49 @@ void TrackingSdk::fireTargetStatus(const std::string& target, TargetStatus statu
 void TrackingSdk::fireTargetPose(const std::string& target, const TargetPose& pose) {
   targets_[target].pose = pose;
   pose_.call("target-pose", false, target, pose);
+}
+
+bool locateDatasetFiles(const std::filesystem::path& folder, const std::string& path, DatasetFiles& out,
+                        std::string& error) {
+  namespace fs = std::filesystem;
+  std::string relative = path;
+  std::error_code ec;
+  if (fs::path(path).is_absolute()) {
+    const fs::path inside = fs::weakly_canonical(path, ec).lexically_relative(fs::weakly_canonical(folder, ec));
+    if (ec || inside.empty() || *inside.begin() == "..") {
+      error = path + ": refused: the dataset lies outside the streaming-assets folder";
+      return false;
+    }
+    relative = inside.generic_string();
+  }
+  std::string why;
+  const fs::path file = AssetDatabase::confine(folder, relative, why);
+  if (file.empty()) {
+    error = path + ": refused: " + why;
+    return false;
+  }
+  if (file.extension() != ".xml") {
+    error = path + ": a dataset is loaded from its .xml description";
+    return false;
+  }
+  if (!fs::is_regular_file(file, ec)) {
+    error = path + ": no such file";
+    return false;
+  }
+  fs::path datRelative = fs::path(relative);
+  datRelative.replace_extension(".dat");
+  const std::string datName = datRelative.filename().string();
+  const fs::path dat = AssetDatabase::confine(folder, datRelative.generic_string(), why);
+  if (dat.empty()) {
+    error = path + ": its tracking data " + datName + " is refused: " + why;
+    return false;
+  }
+  if (!fs::is_regular_file(dat, ec)) {
+    error = path + ": its tracking data " + datName + " is missing";
+    return false;
+  }
+  out = DatasetFiles{file, dat, datName};
+  return true;
 }
 
 }  // namespace dolvik

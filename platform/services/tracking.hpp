@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -117,6 +118,18 @@ struct DatasetTarget {
 // attributes are ignored. Comments are allowed; document type declarations, other elements
 // and text are not. `file` names the source in the DatasetError thrown.
 std::vector<DatasetTarget> parseDatasetXml(std::string_view xml, const std::string& file);
+
+// Where a dataset's two files are. Dataset paths come from scene data, so both go through the
+// asset database's one check: nothing outside the streaming-assets folder is read, not even
+// through a link; an absolute path is taken only when it lies inside that folder.
+struct DatasetFiles {
+  std::filesystem::path xml, dat;
+  std::string datName;  // the .dat's file name, for messages
+};
+// False, with the reason after `path` in `error`, for a path refused, not a description, or a
+// pair of which a file is missing.
+bool locateDatasetFiles(const std::filesystem::path& streamingAssets, const std::string& path, DatasetFiles& out,
+                        std::string& error);
 
 class MarkerTracker;
 

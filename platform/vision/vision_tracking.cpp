@@ -93,45 +93,11 @@ Dataset* VisionMarkerTracker::loadDataset(const std::string& path, std::string& 
   for (const auto& d : datasets_) {
     if (d->path() == path) return d.get();
   }
-  // Dataset paths come from scene data: both files go through the asset database's one check,
-  // as the stand-in's do, so nothing outside the streaming assets is read, not even through a
-  // link.
-  std::string relative = path;
-  std::error_code ec;
-  if (fs::path(path).is_absolute()) {
-    const fs::path inside = fs::weakly_canonical(path, ec).lexically_relative(fs::weakly_canonical(folder_, ec));
-    if (ec || inside.empty() || *inside.begin() == "..") {
-      error = path + ": refused: the dataset lies outside the streaming-assets folder";
-      return nullptr;
-    }
-    relative = inside.generic_string();
-  }
-  std::string why;
-  const fs::path file = AssetDatabase::confine(folder_, relative, why);
-  if (file.empty()) {
-    error = path + ": refused: " + why;
-    return nullptr;
-  }
-  if (file.extension() != ".xml") {
-    error = path + ": a dataset is loaded from its .xml description";
-    return nullptr;
-  }
-  if (!fs::is_regular_file(file, ec)) {
-    error = path + ": no such file";
-    return nullptr;
-  }
-  fs::path datRelative = fs::path(relative);
-  datRelative.replace_extension(".dat");
-  const std::string datName = datRelative.filename().string();
-  const fs::path dat = AssetDatabase::confine(folder_, datRelative.generic_string(), why);
-  if (dat.empty()) {
-    error = path + ": its tracking data " + datName + " is refused: " + why;
-    return nullptr;
-  }
-  if (!fs::is_regular_file(dat, ec)) {
-    error = path + ": its tracking data " + datName + " is missing";
-    return nullptr;
-  }
+  DatasetFiles files;
+  if (!locateDatasetFiles(folder_, path, files, error)) return nullptr;
+  const fs::path& file = files.xml;
+  const fs::path& dat = files.dat;
+  const std::string& datName = files.datName;
   std::vector<std::uint8_t> xml, data;
   if (!readFile(file, kMaxDescriptionBytes, xml)) {
     error = path + ": the description cannot be read or is too large (over " + std::to_string(kMaxDescriptionBytes) +
